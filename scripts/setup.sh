@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. Safe to run again: packages
+# already present are left alone and nothing is fetched when all are there.
+set -euo pipefail
+
+packages=(
+  # build tools
+  build-essential cmake ninja-build pkg-config
+  # libraries
+  libcurl4-openssl-dev libpng-dev zlib1g-dev libpcre2-dev libunicorn-dev liblzma-dev
+  libfltk1.3-dev libcpp-httplib-dev libssl-dev libqrencode-dev libzbar-dev
+  gcc-mingw-w64-i686 binutils-mingw-w64-i686
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  # real windows and servers on this machine
+  xvfb xdotool x11-apps zbar-tools imagemagick fonts-wqy-microhei wrk curl openssl
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+echo "setup: installing ${missing[*]}" >&2
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
