@@ -1,0 +1,59 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/text/encoding.h"
+#include "common/text/wildcard_match.h"
+
+// The platform's search took a path with either separator and a last component that
+// may hold the wildcards * and ?; the answer concerned the first entry found. Here the
+// GBK path becomes the UTF-8 name the file system uses, backslashes become slashes
+// (after the conversion: a GBK trail byte may be 0x5C), and a wildcard component is
+// matched against the folder's entries in name order.
+
+namespace {
+
+bool is_existing_non_folder(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+// The first entry (by name) of `folder` that `pattern` matches, or empty.
+std::string first_matching_entry(const std::string& folder, const std::string& pattern)
+{
+    DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (directory == nullptr) return {};
+    std::vector<std::string> matches;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        // The folder's links to itself and its parent are not entries of it.
+        if (name == "." || name == "..") continue;
+        if (wildcard_match(pattern, name)) matches.push_back(name);
+    }
+    ::closedir(directory);
+    if (matches.empty()) return {};
+    return *std::min_element(matches.begin(), matches.end());
+}
+
+}  // namespace
+
+bool file_exists(std::string_view path)
+{
+    std::string native = gbk_to_utf8(path);
+    if (native.empty()) return false;
+    std::replace(native.begin(), native.end(), '\\', '/');
+
+    const auto last_separator = native.rfind('/');
+    const std::string folder = last_separator == std::string::npos ? "" : native.substr(0, last_separator + 1);
+    const std::string name = last_separator == std::string::npos ? native : native.substr(last_separator + 1);
+    // Wildcards are understood in the last component only; elsewhere the search fails.
+    if (folder.find_first_of("*?") != std::string::npos) return false;
+    if (name.find_first_of("*?") == std::string::npos) return is_existing_non_folder(native);
+
+    const std::string entry = first_matching_entry(folder, name);
+    return !entry.empty() && is_existing_non_folder(folder + entry);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Character stepping over GBK texts: a byte of 0x80 or above starts a two-byte character.
+
+#include <cstddef>
+#include <string_view>
+
+inline bool is_double_byte_lead(char byte) { return static_cast<unsigned char>(byte) >= 0x80; }
+
+// Byte length of the character that starts at `at` (a lead byte at the very end counts as 2).
+inline std::size_t gbk_character_length(std::string_view text, std::size_t at)
+{
+    return is_double_byte_lead(text[at]) ? 2 : 1;
+}
+
+// The first character boundary at or after byte `at`, counting characters from the start.
+inline std::size_t gbk_boundary_at_or_after(std::string_view text, std::size_t at)
+{
+    std::size_t i = 0;
+    while (i < at && i < text.size()) i += gbk_character_length(text, i);
+    return i;
+}
+
+inline bool is_full_width_space(std::string_view text, std::size_t at)
+{
+    return at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0xA1 &&
+           static_cast<unsigned char>(text[at + 1]) == 0xA1;
+}
