@@ -1,0 +1,25 @@
+#pragma once
+// The client's global state: lives for the whole run, shared by the window's
+// handlers, released by release_client_state() at exit. Texts are GBK.
+
+#include <string>
+
+#include "common/settings/settings.h"
+
+extern std::string app_version;
+extern std::string app_init_url;
+extern std::string app_key;        // secret: never shown or logged
+extern std::string update_name;
+extern std::string current_mode;   // "0", "1", "2" or empty
+extern std::string current_session;
+extern std::string panda_region;
+extern std::string piggy_region;
+
+// Everything read from marvoli.conf and the environment (hosts and URLs of the
+// services), loaded when the window is created.
+extern Settings client_settings;
+
+inline constexpr const char* client_version = "2.02";
+
+// The exit routine: empties and frees the state in a fixed order. Safe to run twice.
+void release_client_state();

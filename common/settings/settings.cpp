@@ -1,0 +1,141 @@
+#include "common/settings/settings.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+struct SettingKey {
+    std::string_view name;
+    std::string Settings::*field;
+};
+
+constexpr std::array<SettingKey, 8> setting_keys{{
+    {"app_init_url", &Settings::app_init_url},
+    {"app_key", &Settings::app_key},
+    {"star_host", &Settings::star_host},
+    {"piggy_host", &Settings::piggy_host},
+    {"panda_host", &Settings::panda_host},
+    {"distributor_url", &Settings::distributor_url},
+    {"manual_claim_image_url", &Settings::manual_claim_image_url},
+    {"ca_file", &Settings::ca_file},
+}};
+
+std::string_view trim_blanks(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\r\n";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+const SettingKey* find_key(std::string_view name)
+{
+    for (const auto& key : setting_keys)
+        if (key.name == name) return &key;
+    return nullptr;
+}
+
+std::string environment_name(std::string_view key)
+{
+    std::string name = "MARVOLI_";
+    for (char c : key) name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return name;
+}
+
+}  // namespace
+
+Settings default_settings()
+{
+    Settings settings;
+    settings.app_init_url = "http://127.0.0.1:8080/api/app/appinit/";
+    settings.star_host = "127.0.0.1";
+    settings.piggy_host = "127.0.0.1";
+    settings.panda_host = "127.0.0.1";
+    settings.distributor_url = "http://127.0.0.1:8080/index/index/chaxun.html";
+    settings.manual_claim_image_url = "https://127.0.0.1:8443/urlwx/tovbex.php";
+    return settings;
+}
+
+Settings apply_settings_text(std::string_view text, Settings base, std::string_view source,
+                             std::ostream& diagnostics)
+{
+    std::size_t line_number = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view raw = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++line_number;
+
+        const std::string_view line = trim_blanks(raw);
+        if (line.empty() || line.front() == '#') continue;
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            diagnostics << "marvoli: " << source << ":" << line_number
+                        << ": not a 'key = value' line; ignored\n";
+            continue;
+        }
+        const std::string_view name = trim_blanks(line.substr(0, equals));
+        const SettingKey* key = find_key(name);
+        if (!key) {
+            // The key name is echoed to help spot typos; the value never is.
+            diagnostics << "marvoli: " << source << ":" << line_number << ": unknown setting '"
+                        << name << "'; ignored\n";
+            continue;
+        }
+        base.*(key->field) = std::string(trim_blanks(line.substr(equals + 1)));
+    }
+    return base;
+}
+
+Settings apply_settings_environment(Settings base)
+{
+    for (const auto& key : setting_keys)
+        if (const char* value = std::getenv(environment_name(key.name).c_str())) base.*(key.field) = value;
+    return base;
+}
+
+Settings load_settings_from(const std::string& path, std::ostream& diagnostics)
+{
+    Settings settings = default_settings();
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        diagnostics << "marvoli: no settings file at " << path << "; using the built-in defaults\n";
+    } else {
+        std::ostringstream content;
+        content << file.rdbuf();
+        if (file.bad()) {
+            diagnostics << "marvoli: cannot read settings file " << path
+                        << "; using the built-in defaults\n";
+        } else {
+            settings = apply_settings_text(content.str(), settings, path, diagnostics);
+        }
+    }
+    return apply_settings_environment(std::move(settings));
+}
+
+std::string program_directory()
+{
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+    path.resize(static_cast<std::size_t>(length));
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+Settings load_settings()
+{
+    const std::string folder = program_directory();
+    return load_settings_from((folder.empty() ? std::string(".") : folder) + "/" +
+                                  std::string(settings_file_name),
+                              std::cerr);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// A MainWindow that keeps every control's text in memory and records what the
+// handlers did, for tests of the handlers without a display.
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/main_window.h"
+#include "client/main_window_layout.h"
+#include "client/regions.h"
+
+class RecordingWindow : public MainWindow {
+public:
+    struct Append {
+        Control control;
+        std::string text;
+        bool operator==(const Append&) const = default;
+    };
+    struct Message {
+        std::string text;
+        std::optional<std::string> title;
+    };
+
+    RecordingWindow()
+    {
+        const auto& layout = main_window_layout();
+        for (int i = 0; i < control_count; ++i) texts[static_cast<Control>(i)] = std::string(layout[i].text);
+    }
+
+    std::string text(Control control) const override
+    {
+        if (control == Control::组合框_地区_熊猫 || control == Control::组合框_地区_小猪) {
+            const int index = chosen_index(control);
+            if (index < 0 || index >= region_count) return {};
+            return std::string(region_items()[index]);
+        }
+        const auto found = texts.find(control);
+        return found == texts.end() ? std::string{} : found->second;
+    }
+    int chosen_index(Control control) const override
+    {
+        const auto found = chosen.find(control);
+        return found == chosen.end() ? -1 : found->second;
+    }
+    void append_text(Control control, std::string_view text) override
+    {
+        appends.push_back({control, std::string(text)});
+        texts[control] += text;
+    }
+    void replace_text(Control control, std::string_view text) override { texts[control] = std::string(text); }
+    void set_picture(const Bytes& png) override { pictures.push_back(png); }
+    void disable(Control button) override { disabled.insert(button); }
+    void select_page(int index) override { pages.push_back(index); }
+    void message_box(std::string_view text, std::optional<std::string_view> title) override
+    {
+        messages.push_back({std::string(text), title ? std::optional<std::string>(*title) : std::nullopt});
+    }
+    void set_caption(std::string_view caption) override { window_caption = std::string(caption); }
+    std::string caption() const override { return window_caption; }
+
+    // What the user picked in a combo box before its event fires.
+    void choose(Control list, int index) { chosen[list] = index; }
+
+    std::map<Control, std::string> texts;
+    std::map<Control, int> chosen;
+    std::vector<Append> appends;
+    std::vector<Bytes> pictures;
+    std::set<Control> disabled;
+    std::vector<int> pages;
+    std::vector<Message> messages;
+    std::string window_caption{main_window_design_caption};
+};
