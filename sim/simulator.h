@@ -1,0 +1,52 @@
+#pragma once
+// One simulator: every listening port, the shared state, start and stop.
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/request_log.h"
+#include "sim/sim_context.h"
+#include "sim/sim_options.h"
+#include "sim/tls_identity.h"
+
+class Simulator {
+ public:
+  explicit Simulator(SimOptions options);
+  ~Simulator();
+  Simulator(const Simulator &) = delete;
+  Simulator &operator=(const Simulator &) = delete;
+
+  // Prepares state, certificates and log, binds every port and starts serving.
+  // Returns false with a reason in error (a port taken, a file not readable).
+  bool start(std::string &error);
+  void stop();
+
+  // "marvoli-sim ready app=http://... https=https://... star=... ca=..." (never the key).
+  std::string ready_line() const;
+  const SimOptions &options() const { return options_; }
+  const TlsFiles &tls_files() const { return tls_; }
+
+ private:
+  struct Listener {
+    std::string name;
+    int *port;
+    std::unique_ptr<httplib::Server> server;
+  };
+  bool prepare_state_dir(std::string &error);
+  bool load_update_file(std::string &error);
+  void configure(Listener &listener);
+  std::string url_host() const;
+
+  SimOptions options_;
+  SimContext context_;
+  TlsFiles tls_;
+  RequestLog log_;
+  std::vector<Listener> listeners_;
+  std::vector<std::thread> threads_;
+};
+
+// Writes the client's settings file (mode 0600, replaced atomically).
+bool write_client_conf(const Simulator &simulator, std::string &error);
