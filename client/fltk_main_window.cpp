@@ -1,0 +1,57 @@
+#include "client/fltk_main_window.h"
+
+#include "client/main_window_layout.h"
+#include "client/regions.h"
+#include "client/start_picture.h"
+#include "client/window_events.h"
+#include "platform/ui/ui_toolkit.h"
+
+FltkMainWindow::FltkMainWindow()
+    : form_(main_window_x, main_window_y, main_window_width, main_window_height, main_window_design_caption,
+            main_window_class)
+{
+    const auto& layout = main_window_layout();
+    for (int i = 0; i < control_count; ++i) {
+        form_.add(layout[i]);
+        const UiKind kind = layout[i].kind;
+        if (kind == UiKind::button || kind == UiKind::radio || kind == UiKind::combo) {
+            const auto control = static_cast<Control>(i);
+            form_.on_event(i, [this, control] { on_control_event(*this, control); });
+        }
+    }
+    form_.set_items(index_of(Control::组合框_地区_熊猫), region_items());
+    form_.set_items(index_of(Control::组合框_地区_小猪), region_items());
+    const auto picture = start_picture_png();
+    form_.set_picture(index_of(Control::图片框1), Bytes(picture.begin(), picture.end()));
+}
+
+std::string FltkMainWindow::text(Control control) const { return form_.text(index_of(control)); }
+
+int FltkMainWindow::chosen_index(Control control) const { return form_.chosen_index(index_of(control)); }
+
+void FltkMainWindow::append_text(Control control, std::string_view text)
+{
+    form_.append_text(index_of(control), text);
+}
+
+void FltkMainWindow::replace_text(Control control, std::string_view text)
+{
+    form_.replace_text(index_of(control), text);
+}
+
+void FltkMainWindow::set_picture(const Bytes& png) { form_.set_picture(index_of(Control::图片框1), png); }
+
+void FltkMainWindow::disable(Control button) { form_.disable(index_of(button)); }
+
+void FltkMainWindow::select_page(int index) { form_.select_page(index_of(Control::高级选择夹1), index); }
+
+void FltkMainWindow::message_box(std::string_view text, std::optional<std::string_view> title)
+{
+    ui_message_box(text, title);
+}
+
+void FltkMainWindow::set_caption(std::string_view caption) { form_.set_caption(caption); }
+
+std::string FltkMainWindow::caption() const { return form_.caption(); }
+
+void FltkMainWindow::show() { form_.show(); }

@@ -1,0 +1,270 @@
+#include "platform/ui/ui_form.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Editor.H>
+#include <FL/Fl_Wizard.H>
+
+#include <cstdlib>
+
+#include "platform/ui/picture_box.h"
+#include "platform/ui/ui_text.h"
+
+struct UiForm::Control {
+    UiKind kind;
+    Fl_Widget* widget = nullptr;                  // owned by its parent group
+    std::unique_ptr<Fl_Text_Buffer> buffer;       // multi-line edit boxes only
+    int left = 0, top = 0;                        // position in the window
+    std::function<void()> handler;
+};
+
+UiForm::UiForm(int x, int y, int w, int h, std::string_view caption, std::string_view x_class)
+{
+    Fl_Group::current(nullptr);
+    window_ = std::make_unique<Fl_Double_Window>(x, y, w, h);
+    window_->end();
+    window_->xclass(std::string(x_class).c_str());  // FLTK copies the class name
+    // The toolkit closes a window on Escape; a main window closes only by its close box.
+    window_->callback([](Fl_Widget* window, void*) {
+        if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+        window->hide();
+    });
+    set_caption(caption);
+}
+
+UiForm::~UiForm()
+{
+    window_.reset();
+}
+
+int UiForm::add(const UiControlSpec& spec)
+{
+    auto control = std::make_unique<Control>();
+    control->kind = spec.kind;
+    Fl_Group* parent = window_.get();
+    if (spec.container != ui_window) {
+        const Control& holder = *controls_.at(static_cast<std::size_t>(spec.container));
+        parent = holder.widget->as_group();
+        control->left = holder.left;
+        control->top = holder.top;
+    }
+    control->left += spec.x;
+    control->top += spec.y;
+    const int x = control->left, y = control->top, w = spec.w, h = spec.h;
+    const std::string text = to_ui_text(spec.text);
+
+    // Widgets are placed in their parent by hand, not by FLTK's "current group".
+    Fl_Group::current(nullptr);
+    Fl_Widget* widget = nullptr;
+    switch (spec.kind) {
+    case UiKind::button: {
+        widget = new Fl_Button(x, y, w, h);
+        widget->copy_label(text.c_str());
+        break;
+    }
+    case UiKind::label: {
+        // Right-aligned so that text wider than the design box grows away from its field.
+        auto* box = new Fl_Box(x, y, w, h);
+        box->box(FL_NO_BOX);
+        box->align(FL_ALIGN_RIGHT | FL_ALIGN_INSIDE);
+        box->copy_label(text.c_str());
+        widget = box;
+        break;
+    }
+    case UiKind::single_line_edit: {
+        auto* input = new Fl_Input(x, y, w, h);
+        input->value(text.c_str());
+        widget = input;
+        break;
+    }
+    case UiKind::multi_line_edit: {
+        control->buffer = std::make_unique<Fl_Text_Buffer>();
+        control->buffer->text(text.c_str());
+        auto* editor = new Fl_Text_Editor(x, y, w, h);
+        editor->buffer(control->buffer.get());
+        editor->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
+        editor->textsize(FL_NORMAL_SIZE);
+        widget = editor;
+        break;
+    }
+    case UiKind::radio: {
+        auto* radio = new Fl_Round_Button(x, y, w, h);
+        radio->type(FL_RADIO_BUTTON);
+        radio->copy_label(text.c_str());
+        widget = radio;
+        break;
+    }
+    case UiKind::combo: {
+        widget = new Fl_Choice(x, y, w, h);
+        break;
+    }
+    case UiKind::pages: {
+        auto* pages = new Fl_Wizard(x, y, w, h);
+        pages->box(FL_NO_BOX);
+        pages->end();
+        widget = pages;
+        break;
+    }
+    case UiKind::page: {
+        auto* page = new Fl_Group(x, y, w, h);
+        page->box(FL_FLAT_BOX);
+        page->end();
+        page->copy_label(text.c_str());
+        page->align(FL_ALIGN_TOP | FL_ALIGN_INSIDE);
+        page->labeltype(FL_NO_LABEL);  // the title names the page; the left buttons show it
+        widget = page;
+        break;
+    }
+    case UiKind::group_box: {
+        auto* group = new Fl_Group(x, y, w, h);
+        group->box(FL_ENGRAVED_FRAME);
+        group->end();
+        widget = group;
+        break;
+    }
+    case UiKind::picture_box: {
+        widget = new UiPictureBox(x, y, w, h);
+        break;
+    }
+    case UiKind::status_bar: {
+        auto* bar = new Fl_Box(x, y, w, h);
+        bar->box(FL_THIN_DOWN_BOX);
+        bar->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+        bar->copy_label(text.c_str());
+        widget = bar;
+        break;
+    }
+    }
+    parent->add(widget);
+    control->widget = widget;
+    controls_.push_back(std::move(control));
+    return static_cast<int>(controls_.size()) - 1;
+}
+
+void UiForm::set_items(int combo, std::span<const std::string_view> items)
+{
+    Control& control = *controls_.at(static_cast<std::size_t>(combo));
+    if (control.kind != UiKind::combo) return;
+    auto* choice = static_cast<Fl_Choice*>(control.widget);
+    choice->clear();
+    // add() reads '/' as a submenu separator and '\\' as an escape, and the label
+    // '&' as a shortcut mark; items are plain text.
+    for (std::string_view item : items) {
+        std::string label;
+        for (char c : to_ui_text(item)) {
+            if (c == '/' || c == '\\') label += '\\';
+            if (c == '&') label += '&';
+            label += c;
+        }
+        choice->add(label.c_str(), 0, nullptr, nullptr, 0);
+    }
+    choice->value(static_cast<const Fl_Menu_Item*>(nullptr));
+}
+
+void UiForm::dispatch(Fl_Widget*, void* control)
+{
+    auto* target = static_cast<Control*>(control);
+    if (target->handler) target->handler();
+}
+
+void UiForm::on_event(int index, std::function<void()> handler)
+{
+    Control& control = *controls_.at(static_cast<std::size_t>(index));
+    control.handler = std::move(handler);
+    // A click on a radio that is already on, or a choice of the item already
+    // chosen, still counts as an event.
+    control.widget->when(FL_WHEN_RELEASE_ALWAYS);
+    control.widget->callback(&UiForm::dispatch, &control);
+}
+
+std::string UiForm::text(int index) const
+{
+    const Control& control = *controls_.at(static_cast<std::size_t>(index));
+    switch (control.kind) {
+    case UiKind::single_line_edit:
+        return from_ui_text(static_cast<Fl_Input*>(control.widget)->value());
+    case UiKind::multi_line_edit: {
+        char* utf8 = control.buffer->text();
+        std::string text = from_ui_text(utf8);
+        std::free(utf8);
+        return text;
+    }
+    case UiKind::combo: {
+        const char* item = static_cast<Fl_Choice*>(control.widget)->text();
+        return item ? from_ui_text(item) : std::string{};
+    }
+    default: {
+        const char* label = control.widget->label();
+        return label ? from_ui_text(label) : std::string{};
+    }
+    }
+}
+
+int UiForm::chosen_index(int index) const
+{
+    const Control& control = *controls_.at(static_cast<std::size_t>(index));
+    if (control.kind != UiKind::combo) return -1;
+    return static_cast<Fl_Choice*>(control.widget)->value();
+}
+
+void UiForm::append_text(int index, std::string_view text)
+{
+    Control& control = *controls_.at(static_cast<std::size_t>(index));
+    const std::string utf8 = to_ui_text(text);
+    if (control.kind == UiKind::multi_line_edit) {
+        auto* editor = static_cast<Fl_Text_Editor*>(control.widget);
+        control.buffer->append(utf8.c_str());
+        editor->insert_position(control.buffer->length());
+        editor->show_insert_position();
+    } else if (control.kind == UiKind::single_line_edit) {
+        auto* input = static_cast<Fl_Input*>(control.widget);
+        input->position(input->size());
+        input->insert(utf8.c_str(), static_cast<int>(utf8.size()));
+    }
+}
+
+void UiForm::replace_text(int index, std::string_view text)
+{
+    Control& control = *controls_.at(static_cast<std::size_t>(index));
+    const std::string utf8 = to_ui_text(text);
+    if (control.kind == UiKind::multi_line_edit) {
+        control.buffer->text(utf8.c_str());
+    } else if (control.kind == UiKind::single_line_edit) {
+        static_cast<Fl_Input*>(control.widget)->value(utf8.c_str());
+    }
+}
+
+bool UiForm::set_picture(int index, const Bytes& png)
+{
+    Control& control = *controls_.at(static_cast<std::size_t>(index));
+    if (control.kind != UiKind::picture_box) return false;
+    return static_cast<UiPictureBox*>(control.widget)->set_picture(png);
+}
+
+void UiForm::disable(int index) { controls_.at(static_cast<std::size_t>(index))->widget->deactivate(); }
+
+void UiForm::select_page(int pages_index, int page)
+{
+    Control& control = *controls_.at(static_cast<std::size_t>(pages_index));
+    if (control.kind != UiKind::pages) return;
+    auto* pages = static_cast<Fl_Wizard*>(control.widget);
+    if (page < 0 || page >= pages->children()) return;
+    pages->value(pages->child(page));
+}
+
+void UiForm::set_caption(std::string_view caption) { window_->copy_label(to_ui_text(caption).c_str()); }
+
+std::string UiForm::caption() const
+{
+    const char* label = window_->label();
+    return label ? from_ui_text(label) : std::string{};
+}
+
+void UiForm::show() { window_->show(); }

@@ -1,0 +1,40 @@
+#include "platform/ui/ui_toolkit.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_ask.H>
+
+#include <string>
+
+#include "common/text/base64_payload.h"
+#include "platform/ui/ui_text.h"
+
+namespace {
+
+// Keeps the window painting and answering while a long payload decodes.
+void pump_messages() { Fl::check(); }
+
+const char* utf8_literal(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+}  // namespace
+
+void ui_start()
+{
+    // Without a CJK face every Chinese character shows as a box.
+    Fl::set_font(FL_HELVETICA, "WenQuanYi Micro Hei");
+    Fl::set_font(FL_HELVETICA_BOLD, "WenQuanYi Micro Hei");
+    FL_NORMAL_SIZE = 12;
+    Fl::scheme("gtk+");
+    set_message_pump_hook(pump_messages);
+}
+
+void ui_message_box(std::string_view text, std::optional<std::string_view> title)
+{
+    const std::string caption = to_ui_text(title ? *title : std::string_view("信息："));
+    const std::string body = to_ui_text(text);
+    fl_close = utf8_literal(u8"确定");
+    fl_message_hotspot(0);
+    fl_message_title(caption.c_str());
+    fl_message("%s", body.c_str());
+}
+
+int ui_run() { return Fl::run(); }

@@ -1,0 +1,16 @@
+#pragma once
+// Toolkit-wide set-up, the message box and the event loop.
+
+#include <optional>
+#include <string_view>
+
+// Font with CJK glyphs, text size, look, and the message pump that long base64
+// decodes call. Must run before the first window is built.
+void ui_start();
+
+// Modal box with `text` (GBK) and one OK button "确定", centred on the screen.
+// The caption is `title`, or "信息：" when none is given. Returns when closed.
+void ui_message_box(std::string_view text, std::optional<std::string_view> title);
+
+// Runs the event loop until the last window closes; the program's exit status.
+int ui_run();
