@@ -1,0 +1,122 @@
+#include "platform/net/net_session.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/text/text_primitives.h"
+
+namespace {
+
+std::vector<std::string> header_lines(std::string_view header_text)
+{
+    std::vector<std::string> lines;
+    for (std::string& line : split_text(header_text, "\r\n")) {
+        if (!line.empty()) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32_t access,
+                                             std::string_view proxy)
+{
+    if (agent.empty()) {
+        return nullptr;
+    }
+    auto session = std::make_unique<NetSession>();
+    session->agent = std::string(agent);
+    session->access = access;
+    session->proxy = access == net_access_proxy ? std::string(proxy) : std::string();
+    return session;
+}
+
+std::unique_ptr<NetConnection> net_connect(const NetSession& session, std::string_view host, int port)
+{
+    if (host.empty() || port < 0 || port > 65535) {
+        return nullptr;
+    }
+    auto connection = std::make_unique<NetConnection>();
+    connection->session = &session;
+    connection->host = std::string(host);
+    connection->port = port;
+    return connection;
+}
+
+std::unique_ptr<NetRequest> net_open_request(const NetConnection& connection, std::string_view verb,
+                                             std::string_view target, std::string_view version,
+                                             std::uint32_t flags)
+{
+    if (verb.empty()) {
+        return nullptr;
+    }
+    auto request = std::make_unique<NetRequest>();
+    request->connection = &connection;
+    request->verb = std::string(verb);
+    request->target = target.empty() ? std::string("/") : std::string(target);
+    request->version = version.empty() ? std::string("HTTP/1.1") : std::string(version);
+    request->flags = flags;
+    return request;
+}
+
+void net_set_security_flags(NetRequest& request, std::uint32_t flags)
+{
+    request.security_flags = flags;
+}
+
+bool net_send_request(NetRequest& request, std::string_view header_text, const Bytes* body)
+{
+    const NetConnection& connection = *request.connection;
+    const NetSession& session = *connection.session;
+    const bool secure = (request.flags & net_flag_secure) != 0;
+    const int port = connection.port != 0 ? connection.port : (secure ? 443 : 80);
+
+    ExchangeRequest exchange;
+    exchange.url = std::string(secure ? "https://" : "http://") + connection.host + ":" +
+                   std::to_string(port) + request.target;
+    exchange.verb = request.verb;
+    exchange.http_version = request.version;
+    exchange.header_lines = header_lines(header_text);
+    exchange.agent = session.agent;
+    exchange.body = body;
+    if (session.access == net_access_proxy) {
+        exchange.route = ExchangeRequest::Route::proxy_text;
+        exchange.proxy_text = session.proxy;
+    }
+    exchange.follow_redirects = (request.flags & net_flag_no_auto_redirect) == 0;
+
+    request.answer = run_exchange(exchange);
+    request.sent = true;
+    request.read_position = 0;
+    return request.answer.answer_received;
+}
+
+std::size_t net_read(NetRequest& request, std::uint8_t* buffer, std::size_t capacity)
+{
+    const Bytes& body = request.answer.body;
+    if (!request.sent || request.read_position >= body.size()) {
+        return 0;
+    }
+    const std::size_t count = std::min(capacity, body.size() - request.read_position);
+    std::memcpy(buffer, body.data() + request.read_position, count);
+    request.read_position += count;
+    return count;
+}
+
+bool net_query_raw_headers(const NetRequest& request, char* buffer, std::size_t& length)
+{
+    if (!request.sent || !request.answer.answer_received) {
+        return false;
+    }
+    const std::string& block = request.answer.header_block;
+    if (block.size() + 1 > length) {
+        length = block.size() + 1;
+        return false;
+    }
+    std::memcpy(buffer, block.data(), block.size());
+    buffer[block.size()] = '\0';
+    length = block.size();
+    return true;
+}

@@ -1,0 +1,187 @@
+#include "tests/http/loopback_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <cstring>
+
+namespace {
+
+constexpr long idle_limit_ms = 60000;
+
+// <chrono> cannot be used in this tree (its unit literals do not convert to GBK).
+long monotonic_ms()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+std::size_t content_length_of(const std::string& head)
+{
+    std::string lower = head;
+    for (char& byte : lower) {
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<char>(byte - 'A' + 'a');
+        }
+    }
+    const std::size_t at = lower.find("\r\ncontent-length:");
+    if (at == std::string::npos) {
+        return 0;
+    }
+    return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
+}
+
+void send_all(int socket, const std::string& bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t count = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0) {
+            return;
+        }
+        sent += static_cast<std::size_t>(count);
+    }
+}
+
+}  // namespace
+
+std::string read_http_request(int socket)
+{
+    std::string data;
+    char buffer[4096];
+    std::size_t wanted = std::string::npos;
+    for (;;) {
+        if (wanted == std::string::npos) {
+            const std::size_t end = data.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                wanted = end + 4 + content_length_of(data.substr(0, end + 2));
+            }
+        }
+        if (wanted != std::string::npos && data.size() >= wanted) {
+            return data;
+        }
+        pollfd waiting{socket, POLLIN, 0};
+        if (::poll(&waiting, 1, 10000) <= 0) {
+            return data;
+        }
+        const ssize_t count = ::recv(socket, buffer, sizeof buffer, 0);
+        if (count <= 0) {
+            return data;
+        }
+        data.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+std::string http_answer(const std::string& status_line, const std::string& header_lines,
+                        const std::string& body)
+{
+    return status_line + "\r\n" + header_lines + "Content-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+LoopbackServer::LoopbackServer(Handler handler, const std::string& address)
+    : handler_(std::move(handler)), address_(address)
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = 0;
+    ::inet_pton(AF_INET, address_.c_str(), &where.sin_addr);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+        ::listen(listener_, 64) != 0) {
+        ::close(listener_);
+        listener_ = -1;
+        return;
+    }
+    socklen_t length = sizeof where;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&where), &length);
+    port_ = ntohs(where.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+LoopbackServer::LoopbackServer(const std::string& reply, const std::string& address)
+    : LoopbackServer([reply](const std::string&, int) { return ScriptedReply{reply}; }, address)
+{
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    stopping_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    if (listener_ >= 0) {
+        ::close(listener_);
+    }
+}
+
+std::string LoopbackServer::base_url() const { return "http://" + host_port(); }
+
+std::string LoopbackServer::host_port() const { return address_ + ":" + std::to_string(port_); }
+
+std::vector<std::string> LoopbackServer::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::string LoopbackServer::last_request() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_.empty() ? std::string() : requests_.back();
+}
+
+void LoopbackServer::serve()
+{
+    long last_work = monotonic_ms();
+    int index = 0;
+    while (!stopping_) {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, 50) <= 0) {
+            if (monotonic_ms() - last_work > idle_limit_ms) {
+                return;  // nobody came for a minute: stop by ourselves
+            }
+            continue;
+        }
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) {
+            continue;
+        }
+        handle(client, index++);
+        last_work = monotonic_ms();
+    }
+}
+
+void LoopbackServer::handle(int client, int index)
+{
+    const std::string request = read_http_request(client);
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+    }
+    const ScriptedReply reply = handler_(request, index);
+    if (reply.delay_ms > 0) {
+        ::usleep(static_cast<useconds_t>(reply.delay_ms) * 1000);
+    }
+    send_all(client, reply.bytes);
+    if (reply.reset_after) {
+        // Give the peer time to take what was sent, then reset the connection.
+        ::usleep(200 * 1000);
+        linger abort_on_close{1, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+    } else {
+        ::shutdown(client, SHUT_WR);
+        char drain[256];
+        pollfd waiting{client, POLLIN, 0};
+        while (::poll(&waiting, 1, 200) > 0 && ::recv(client, drain, sizeof drain, 0) > 0) {
+        }
+    }
+    ::close(client);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// A raw HTTP server on a loopback address for the tests: it records the exact
+// bytes of every request and answers with scripted bytes. One request per
+// connection; the connection is closed (or reset) after the reply. The server
+// thread ends when the object goes, or by itself after a minute without work.
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct ScriptedReply {
+    std::string bytes;
+    bool reset_after = false;  // close with a TCP reset instead of an orderly close
+    int delay_ms = 0;          // wait before replying
+};
+
+class LoopbackServer {
+public:
+    using Handler = std::function<ScriptedReply(const std::string& request, int index)>;
+
+    explicit LoopbackServer(Handler handler, const std::string& address = "127.0.0.1");
+    // Always the same reply.
+    explicit LoopbackServer(const std::string& reply, const std::string& address = "127.0.0.1");
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int port() const { return port_; }
+    const std::string& address() const { return address_; }
+    // "http://address:port"
+    std::string base_url() const;
+    std::string host_port() const;
+    std::vector<std::string> requests() const;
+    std::string last_request() const;
+
+private:
+    void serve();
+    void handle(int client, int index);
+
+    Handler handler_;
+    std::string address_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+// A whole HTTP/1.1 answer with Content-Length.
+std::string http_answer(const std::string& status_line, const std::string& header_lines,
+                        const std::string& body);
+
+// Reads one HTTP request (header block and a Content-Length body) from a socket.
+std::string read_http_request(int socket);

@@ -1,0 +1,177 @@
+#include "tests/http/relay_proxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "tests/http/loopback_server.h"
+
+namespace {
+
+long monotonic_ms()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+int connect_loopback(std::uint32_t address_network_order, std::uint16_t port_network_order)
+{
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = address_network_order;
+    where.sin_port = port_network_order;
+    if ((ntohl(address_network_order) >> 24) != 127) {
+        return -1;  // tests never leave the loopback network
+    }
+    const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(peer, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
+        ::close(peer);
+        return -1;
+    }
+    return peer;
+}
+
+bool read_exactly(int socket, char* buffer, std::size_t count)
+{
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::recv(socket, buffer + got, count - got, 0);
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void relay(int a, int b)
+{
+    char buffer[16384];
+    pollfd both[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    for (;;) {
+        if (::poll(both, 2, 10000) <= 0) {
+            return;
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (both[side].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::recv(both[side].fd, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    return;
+                }
+                ::send(both[1 - side].fd, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+RelayProxy::RelayProxy(Kind kind, const std::string& address) : kind_(kind), address_(address)
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address_.c_str(), &where.sin_addr);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+        ::listen(listener_, 16) != 0) {
+        ::close(listener_);
+        listener_ = -1;
+        return;
+    }
+    socklen_t length = sizeof where;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&where), &length);
+    port_ = ntohs(where.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+RelayProxy::~RelayProxy()
+{
+    stopping_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    if (listener_ >= 0) {
+        ::close(listener_);
+    }
+}
+
+std::vector<std::string> RelayProxy::handshakes() const
+{
+    std::lock_guard lock(mutex_);
+    return handshakes_;
+}
+
+void RelayProxy::serve()
+{
+    long last_work = monotonic_ms();
+    while (!stopping_) {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, 50) <= 0) {
+            if (monotonic_ms() - last_work > 60000) {
+                return;
+            }
+            continue;
+        }
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client >= 0) {
+            handle(client);
+            ::close(client);
+            last_work = monotonic_ms();
+        }
+    }
+}
+
+void RelayProxy::handle(int client)
+{
+    int peer = -1;
+    if (kind_ == Kind::http_connect) {
+        const std::string request = read_http_request(client);
+        {
+            std::lock_guard lock(mutex_);
+            handshakes_.push_back(request);
+        }
+        char host[64] = {};
+        unsigned port = 0;
+        if (std::sscanf(request.c_str(), "CONNECT %63[0-9.]:%u ", host, &port) == 2) {
+            in_addr address{};
+            ::inet_pton(AF_INET, host, &address);
+            peer = connect_loopback(address.s_addr, htons(static_cast<std::uint16_t>(port)));
+        }
+        const std::string reply = peer >= 0 ? "HTTP/1.1 200 Connection established\r\n\r\n"
+                                            : "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
+        ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    } else {
+        char head[8];
+        if (!read_exactly(client, head, sizeof head)) {
+            return;
+        }
+        std::string handshake(head, sizeof head);
+        char byte = 1;
+        while (byte != 0 && read_exactly(client, &byte, 1)) {
+            handshake += byte;  // the user id, ended by a zero byte
+        }
+        {
+            std::lock_guard lock(mutex_);
+            handshakes_.push_back(handshake);
+        }
+        std::uint16_t port = 0;
+        std::uint32_t address = 0;
+        std::memcpy(&port, head + 2, 2);
+        std::memcpy(&address, head + 4, 4);
+        if (head[0] == 4 && head[1] == 1) {
+            peer = connect_loopback(address, port);
+        }
+        const char reply[8] = {0, static_cast<char>(peer >= 0 ? 0x5A : 0x5B), 0, 0, 0, 0, 0, 0};
+        ::send(client, reply, sizeof reply, MSG_NOSIGNAL);
+    }
+    if (peer >= 0) {
+        relay(client, peer);
+        ::close(peer);
+    }
+}
