@@ -1,0 +1,70 @@
+#include "common/json/json_reading.h"
+
+#include "common/json/json_document.h"
+#include "common/json/text_bridge.h"
+
+namespace {
+
+bool is_blank(std::string_view text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+bool read_once(std::string_view utf8, bool direct, JsonValue& out, JsonReading& reading)
+{
+    if (is_blank(utf8)) {
+        if (!direct) {
+            out = JsonValue();
+            return true;
+        }
+        reading.failure = {JsonParseError::empty_text, utf8.size()};
+        return false;
+    }
+    out = JsonValue();
+    return parse_json_text(utf8, out, reading.failure);
+}
+
+}  // namespace
+
+JsonReading read_json_value(std::string_view utf8, bool direct, JsonValue& out)
+{
+    JsonReading reading;
+    reading.valid = read_once(utf8, direct, out, reading);
+    if (reading.valid && !direct && out.kind == JsonKind::text) {
+        std::string content = std::move(out.text);
+        reading.valid = read_once(content, false, out, reading);
+        if (!reading.valid) {
+            reading.failed_inside = true;
+            reading.inner_text = std::move(content);
+        }
+    }
+    if (!reading.valid) out = JsonValue::make_null();
+    return reading;
+}
+
+void fill_json_error(const JsonReading& reading, std::string_view utf8, JsonError& error)
+{
+    error = JsonError{};
+    if (reading.valid) return;
+    std::string_view text = reading.failed_inside ? std::string_view(reading.inner_text) : utf8;
+    std::size_t offset = std::min(reading.failure.offset, text.size());
+
+    std::size_t line_start = 0;
+    std::int32_t line = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    std::size_t line_end = text.find_first_of("\r\n", offset);
+    if (line_end == std::string_view::npos) line_end = text.size();
+
+    error.number = static_cast<std::int32_t>(reading.failure.error);
+    error.source = "JSON";
+    error.description = describe(reading.failure.error);
+    error.text = unicode_to_text(text.substr(line_start, line_end - line_start));
+    error.line = line;
+    // The column counts bytes of the line as a GBK text.
+    error.column = static_cast<std::int32_t>(unicode_to_text(text.substr(line_start, offset - line_start)).size()) + 1;
+}

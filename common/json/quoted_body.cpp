@@ -1,0 +1,134 @@
+#include "common/json/quoted_body.h"
+
+#include "common/json/json_parser.h"
+
+namespace {
+
+constexpr std::string_view line_separator = "\xE2\x80\xA8";      // U+2028
+constexpr std::string_view paragraph_separator = "\xE2\x80\xA9";  // U+2029
+
+bool starts_line_end(std::string_view text)
+{
+    return !text.empty() && (text.front() == '\n' || text.front() == '\r' || text.starts_with(line_separator) ||
+                             text.starts_with(paragraph_separator));
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool read_hex(std::string_view& text, int digits, char32_t& value)
+{
+    if (text.size() < static_cast<std::size_t>(digits)) return false;
+    value = 0;
+    for (int i = 0; i < digits; ++i) {
+        int digit = hex_value(text[static_cast<std::size_t>(i)]);
+        if (digit < 0) return false;
+        value = value * 16 + static_cast<char32_t>(digit);
+    }
+    text.remove_prefix(static_cast<std::size_t>(digits));
+    return true;
+}
+
+bool is_octal(std::string_view text) { return !text.empty() && text.front() >= '0' && text.front() <= '7'; }
+
+// The escape after a backslash; `text` starts after the backslash.
+bool decode_escape(std::string_view& text, std::string& out)
+{
+    if (text.empty()) return false;  // the backslash would escape the closing apostrophe
+    if (text.starts_with("\r\n")) {  // line continuation
+        text.remove_prefix(2);
+        return true;
+    }
+    if (text.starts_with(line_separator) || text.starts_with(paragraph_separator)) {
+        text.remove_prefix(3);
+        return true;
+    }
+    char c = text.front();
+    text.remove_prefix(1);
+    switch (c) {
+    case '\n':
+    case '\r': return true;
+    case 'b': out += '\b'; return true;
+    case 'f': out += '\f'; return true;
+    case 'n': out += '\n'; return true;
+    case 'r': out += '\r'; return true;
+    case 't': out += '\t'; return true;
+    case 'v': out += '\v'; return true;
+    case 'x': {
+        char32_t value;
+        if (!read_hex(text, 2, value)) return false;
+        append_utf8(value, out);
+        return true;
+    }
+    case 'u': {
+        char32_t unit;
+        if (!read_hex(text, 4, unit)) return false;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            char32_t low;
+            if (!text.starts_with("\\u")) return false;
+            text.remove_prefix(2);
+            if (!read_hex(text, 4, low) || low < 0xDC00 || low > 0xDFFF) return false;
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        append_utf8(unit, out);
+        return true;
+    }
+    default:
+        break;
+    }
+    if (c >= '0' && c <= '7') {
+        // Legacy octal escapes: up to three digits while the value stays below 256.
+        unsigned value = static_cast<unsigned>(c - '0');
+        if (is_octal(text)) {
+            value = value * 8 + static_cast<unsigned>(text.front() - '0');
+            text.remove_prefix(1);
+            if (c <= '3' && is_octal(text)) {
+                value = value * 8 + static_cast<unsigned>(text.front() - '0');
+                text.remove_prefix(1);
+            }
+        }
+        append_utf8(value, out);
+        return true;
+    }
+    // Any other character stands for itself; keep a whole UTF-8 sequence together.
+    out += c;
+    while (!text.empty() && (static_cast<unsigned char>(text.front()) & 0xC0) == 0x80) {
+        out += text.front();
+        text.remove_prefix(1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool decode_quoted_body(std::string_view text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.size());
+    while (!text.empty()) {
+        std::size_t special = text.find_first_of("\\'\r\n\xE2");
+        if (special == std::string_view::npos) {
+            out += text;
+            return true;
+        }
+        out += text.substr(0, special);
+        text.remove_prefix(special);
+        char c = text.front();
+        if (c == '\\') {
+            text.remove_prefix(1);
+            if (!decode_escape(text, out)) return false;
+        } else if (c == '\'' || starts_line_end(text)) {
+            return false;
+        } else {  // another character whose UTF-8 form starts with 0xE2
+            out += c;
+            text.remove_prefix(1);
+        }
+    }
+    return true;
+}

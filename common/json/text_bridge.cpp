@@ -1,0 +1,116 @@
+#include "common/json/text_bridge.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/text/encoding.h"
+
+namespace {
+
+std::string_view up_to_zero(std::string_view text)
+{
+    if (text.empty()) return text;
+    const void* zero = std::memchr(text.data(), 0, text.size());
+    if (zero == nullptr) return text;
+    return text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
+}
+
+}  // namespace
+
+bool is_ascii(std::string_view bytes)
+{
+    const char* p = bytes.data();
+    std::size_t size = bytes.size();
+    std::size_t i = 0;
+    std::uint64_t high = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < size; ++i) high |= static_cast<std::uint8_t>(p[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+std::string text_to_unicode(std::string_view text)
+{
+    text = up_to_zero(text);
+    // ASCII is the same in both encodings and is by far the most common case.
+    if (is_ascii(text)) return std::string(text);
+    return gbk_to_utf8(text);
+}
+
+std::string input_to_unicode(std::string_view text)
+{
+    if (is_ascii(text)) return std::string(text);
+    std::string utf8;
+    utf8.reserve(text.size() + text.size() / 2);
+    for (;;) {
+        std::string_view piece = up_to_zero(text);
+        utf8 += is_ascii(piece) ? std::string(piece) : gbk_to_utf8(piece);
+        if (piece.size() == text.size()) break;
+        utf8 += '\0';
+        text.remove_prefix(piece.size() + 1);
+    }
+    return utf8;
+}
+
+std::string unicode_to_text(std::string_view utf8)
+{
+    utf8 = up_to_zero(utf8);
+    if (is_ascii(utf8)) return std::string(utf8);
+    return utf8_to_gbk(utf8);
+}
+
+std::string unicode_to_text(std::string&& utf8)
+{
+    std::size_t zero = utf8.find('\0');
+    if (zero != std::string::npos) utf8.resize(zero);
+    if (is_ascii(utf8)) return std::move(utf8);
+    return utf8_to_gbk(std::string_view(utf8));
+}
+
+UnicodeArgument::UnicodeArgument(std::string_view text)
+{
+    text = up_to_zero(text);
+    if (is_ascii(text)) {
+        view_ = text;
+    } else {
+        owned_ = gbk_to_utf8(text);
+        view_ = owned_;
+    }
+}
+
+void hide_backslashes(std::string& utf8)
+{
+    std::size_t at = utf8.find('\\');
+    if (at == std::string::npos) return;
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = utf8.find('\\', from)) {
+        out.append(utf8, from, at - from);
+        out += backslash_placeholder;
+        from = at + 1;
+    }
+    out.append(utf8, from);
+    utf8 = std::move(out);
+}
+
+void restore_backslashes(std::string& utf8)
+{
+    std::size_t at = utf8.find(backslash_placeholder);
+    if (at == std::string::npos) return;
+    char* data = utf8.data();
+    std::size_t write = at;
+    std::size_t read = at;
+    while (at != std::string::npos) {
+        std::memmove(data + write, data + read, at - read);
+        write += at - read;
+        data[write++] = '\\';
+        read = at + backslash_placeholder.size();
+        at = utf8.find(backslash_placeholder, read);
+    }
+    std::memmove(data + write, data + read, utf8.size() - read);
+    utf8.resize(write + utf8.size() - read);
+}
