@@ -35,6 +35,9 @@ struct EventCase {
     std::string piggy;          // piggy_region afterwards
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const EventCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<EventCase> event_cases()
 {
     using C = Control;

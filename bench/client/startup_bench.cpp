@@ -1,0 +1,130 @@
+// Start-up of the client against a bare one-window FLTK program, measured the
+// same way in the same run on a private Xvfb display: from fork to the
+// MapNotify of the program's top-level window. Also the client's peak
+// resident memory once it sits idle.
+//
+// Targets: start-up ratio <= 1.5, peak RSS at idle <= 40 MB.
+
+#include <X11/Xlib.h>
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Clocks and durations come with <thread>: <chrono> itself holds a unit literal
+// (micro sign) that the GBK execution character set cannot take.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/client/x_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+XSession& session()
+{
+    static XSession x;
+    return x;
+}
+
+// Milliseconds from start to the first top-level map on the display; the program keeps running.
+double start_and_wait_for_map(Display* display, const char* program, pid_t& pid)
+{
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, True);  // drop events of earlier runs
+    const auto started = Clock::now();
+    pid = session().start({program});
+    const int fd = ConnectionNumber(display);
+    while (Clock::now() - started < std::chrono::seconds(30)) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && !event.xmap.override_redirect)
+                return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        timeval wait{0, 20000};
+        ::select(fd + 1, &readable, nullptr, nullptr, &wait);
+    }
+    return -1;
+}
+
+double peak_rss_mb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // kB
+    return -1;
+}
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+std::unique_ptr<Display, DisplayCloser> open_display()
+{
+    if (session().display().empty()) return nullptr;
+    return std::unique_ptr<Display, DisplayCloser>(XOpenDisplay(session().display().c_str()));
+}
+
+void BM_StartupToWindowMapped(benchmark::State& state)
+{
+    auto display = open_display();
+    if (!display) return state.SkipWithError("no Xvfb display");
+    // One unmeasured run of each first, so both start from a warm file cache.
+    for (const char* program : {MARVOLI_CLIENT_PATH, MARVOLI_BARE_PATH}) {
+        pid_t pid = -1;
+        start_and_wait_for_map(display.get(), program, pid);
+        stop_process(pid);
+    }
+    double client_total = 0, bare_total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        pid_t client = -1, bare = -1;
+        const double client_ms = start_and_wait_for_map(display.get(), MARVOLI_CLIENT_PATH, client);
+        stop_process(client);
+        const double bare_ms = start_and_wait_for_map(display.get(), MARVOLI_BARE_PATH, bare);
+        stop_process(bare);
+        if (client_ms < 0 || bare_ms < 0) return state.SkipWithError("a window never mapped");
+        client_total += client_ms;
+        bare_total += bare_ms;
+        ++runs;
+    }
+    state.counters["client_ms"] = client_total / runs;
+    state.counters["bare_fltk_ms"] = bare_total / runs;
+    state.counters["ratio"] = client_total / bare_total;
+    std::printf("start-up to window mapped: client %.1f ms, bare FLTK %.1f ms, ratio %.2f (target <= 1.5)\n",
+                client_total / runs, bare_total / runs, client_total / bare_total);
+}
+BENCHMARK(BM_StartupToWindowMapped)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_ClientPeakRssAtIdle(benchmark::State& state)
+{
+    auto display = open_display();
+    if (!display) return state.SkipWithError("no Xvfb display");
+    double peak = 0;
+    for (auto _ : state) {
+        pid_t client = -1;
+        if (start_and_wait_for_map(display.get(), MARVOLI_CLIENT_PATH, client) < 0) {
+            stop_process(client);
+            return state.SkipWithError("the window never mapped");
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // idle after the first paint
+        peak = peak_rss_mb(client);
+        stop_process(client);
+    }
+    state.counters["peak_rss_MB"] = peak;
+    std::printf("client peak RSS at idle: %.1f MB (target <= 40 MB)\n", peak);
+}
+BENCHMARK(BM_ClientPeakRssAtIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,30 @@
+#pragma once
+// A private X display for tests: starts Xvfb on a display number it picks
+// itself (-displayfd), runs programs on it, and stops everything at the end.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class XSession {
+public:
+    XSession();   // starts Xvfb; display() is empty when that failed
+    ~XSession();  // stops the programs started through it, then Xvfb
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    const std::string& display() const { return display_; }
+
+    // Starts a program with DISPLAY set to this session; its pid, or -1.
+    pid_t start(const std::vector<std::string>& argv);
+    // Runs a command (through the shell, with DISPLAY set) under a time limit; its output.
+    std::string run(const std::string& command, int seconds = 20) const;
+
+private:
+    pid_t xvfb_ = -1;
+    std::string display_;
+    std::vector<pid_t> programs_;
+};
+
+void stop_process(pid_t pid);
