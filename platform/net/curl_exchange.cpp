@@ -296,6 +296,15 @@ HopOutcome run_hop(const ExchangeRequest& request, const Hop& hop)
     proxy.user = request.proxy_user;
     proxy.password = request.proxy_password;
     proxy.has_credentials = request.has_proxy_credentials;
+    // A Proxy-Authorization line of the caller's already answers an http proxy; curl
+    // would add a second one from the credentials.
+    const bool has_proxy_authorization_line =
+        std::any_of(hop.header_lines.begin(), hop.header_lines.end(), [](const std::string& line) {
+            return same_name(line_name(line), "Proxy-Authorization");
+        });
+    if (proxy.kind == ProxySetting::Kind::http && has_proxy_authorization_line) {
+        proxy.has_credentials = false;
+    }
 
     // The target goes on the wire as given (curl would re-encode bytes above 0x7F); an
     // http proxy that does not tunnel gets it in absolute form.

@@ -16,6 +16,7 @@ struct TlsServer::Impl {
     std::thread thread;
     mutable std::mutex mutex;
     std::string last_user_agent;
+    std::string last_proxy_authorization;
 };
 
 TlsServer::TlsServer() : impl_(std::make_unique<Impl>())
@@ -42,6 +43,7 @@ TlsServer::TlsServer() : impl_(std::make_unique<Impl>())
     impl_->server->Get("/secure", [impl](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard lock(impl->mutex);
         impl->last_user_agent = request.get_header_value("User-Agent");
+        impl->last_proxy_authorization = request.get_header_value("Proxy-Authorization");
         response.set_content("secure", "text/plain");
     });
     impl_->server->Get("/to", [](const httplib::Request& request, httplib::Response& response) {
@@ -76,4 +78,10 @@ std::string TlsServer::last_user_agent() const
 {
     std::lock_guard lock(impl_->mutex);
     return impl_->last_user_agent;
+}
+
+std::string TlsServer::last_proxy_authorization() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->last_proxy_authorization;
 }

@@ -19,6 +19,8 @@ public:
     // The self-signed certificate (PEM) to trust.
     const std::string& certificate_path() const { return certificate_path_; }
     std::string last_user_agent() const;
+    // The Proxy-Authorization header of the last /secure request ("" when none came).
+    std::string last_proxy_authorization() const;
 
 private:
     struct Impl;

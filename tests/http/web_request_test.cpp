@@ -174,6 +174,17 @@ TEST(WebRequestWire, MethodTableAndBodies)
     }
 }
 
+TEST(WebRequestWire, LargePostGoesWithoutExpectLine)
+{
+    LoopbackServer server(ok_answer("ok"), "127.0.0.2");
+    Bytes large(2 * 1024 * 1024, 'q');
+    EXPECT_EQ(text_of(web_request(server.base_url() + "/l", {.method = 1, .body_bytes = &large})), "ok");
+    const std::string request = server.last_request();
+    EXPECT_EQ(request.find("Expect"), std::string::npos);
+    EXPECT_NE(request.find("\r\nContent-Length: 2097152\r\n"), std::string::npos);
+    EXPECT_EQ(request.size() - request.find("\r\n\r\n") - 4, large.size());
+}
+
 TEST(WebRequestWire, BodyBytesArePreferredOverTheBodyText)
 {
     LoopbackServer server(ok_answer(""), "127.0.0.2");

@@ -1,0 +1,162 @@
+#include "platform/net/http_request_object.h"
+
+#include <algorithm>
+
+#include "common/text/text_primitives.h"
+#include "platform/net/curl_exchange.h"
+
+namespace {
+
+bool breaks_header(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return (value < 0x20 && value != '\t') || value == 0x7F;
+    });
+}
+
+long or_bound(long value, long bound) { return value > 0 ? value : bound; }
+
+}  // namespace
+
+std::unique_ptr<HttpRequestObject> HttpRequestObject::create()
+{
+    std::unique_ptr<HttpRequestObject> object(new HttpRequestObject());
+    object->cookies_ = create_cookie_share();
+    if (object->cookies_ == nullptr) {
+        return nullptr;
+    }
+    return object;
+}
+
+HttpRequestObject::~HttpRequestObject() { destroy_cookie_share(cookies_); }
+
+void HttpRequestObject::set_timeouts(long resolve_ms, long connect_ms, long send_ms, long receive_ms)
+{
+    timeouts_ = {resolve_ms, connect_ms, send_ms, receive_ms};
+}
+
+bool HttpRequestObject::set_proxy(int setting, std::string_view proxy)
+{
+    if (setting != request_proxy_default && setting != request_proxy_direct &&
+        setting != request_proxy_named) {
+        return false;
+    }
+    proxy_setting_ = setting;
+    proxy_ = std::string(proxy);
+    return true;
+}
+
+bool HttpRequestObject::open(std::string_view verb, std::string_view url, bool asynchronous)
+{
+    opened_ = false;
+    headers_.clear();
+    response_body_.clear();
+    response_headers_.clear();
+    status_ = 0;
+    if (asynchronous || verb.empty() || breaks_header(verb) ||
+        !(starts_with_text(url, "http://", true) || starts_with_text(url, "https://", true))) {
+        return false;
+    }
+    verb_ = std::string(verb);
+    url_ = std::string(url);
+    opened_ = true;
+    return true;
+}
+
+bool HttpRequestObject::set_option(int option, bool value)
+{
+    if (option != request_option_enable_redirects) {
+        return false;
+    }
+    redirects_ = value;
+    return true;
+}
+
+bool HttpRequestObject::set_credentials(std::string_view user, std::string_view password, int target)
+{
+    if (target == request_credentials_for_server) {
+        server_user_ = std::string(user);
+        server_password_ = std::string(password);
+        has_server_credentials_ = true;
+        return true;
+    }
+    if (target == request_credentials_for_proxy) {
+        proxy_user_ = std::string(user);
+        proxy_password_ = std::string(password);
+        has_proxy_credentials_ = true;
+        return true;
+    }
+    return false;
+}
+
+bool HttpRequestObject::set_request_header(std::string_view name, std::string_view value)
+{
+    if (!opened_ || name.empty() || breaks_header(name) || breaks_header(value) ||
+        name.find(':') != std::string_view::npos) {
+        return false;
+    }
+    const std::string lowered = to_lower_ascii(name);
+    auto existing = std::find_if(headers_.begin(), headers_.end(), [&lowered](const auto& header) {
+        return to_lower_ascii(header.first) == lowered;
+    });
+    if (value.empty()) {
+        if (existing != headers_.end()) {
+            headers_.erase(existing);
+        }
+        return true;
+    }
+    if (existing != headers_.end()) {
+        existing->second = std::string(value);
+    } else {
+        headers_.emplace_back(std::string(name), std::string(value));
+    }
+    return true;
+}
+
+bool HttpRequestObject::send(std::string_view text) { return send(bytes_of(text)); }
+
+bool HttpRequestObject::send(const Bytes& body)
+{
+    if (!opened_) {
+        return false;
+    }
+    ExchangeRequest exchange;
+    exchange.url = url_;
+    exchange.verb = verb_;
+    for (const auto& [name, value] : headers_) {
+        exchange.header_lines.push_back(name + ": " + value);
+    }
+    exchange.body = &body;
+    if (proxy_setting_ == request_proxy_named && !proxy_.empty()) {
+        exchange.route = ExchangeRequest::Route::proxy_text;
+        exchange.proxy_text = proxy_;
+    } else if (proxy_setting_ == request_proxy_default) {
+        exchange.route = ExchangeRequest::Route::environment;
+    }
+    exchange.proxy_user = proxy_user_;
+    exchange.proxy_password = proxy_password_;
+    exchange.has_proxy_credentials = has_proxy_credentials_;
+    exchange.server_user = server_user_;
+    exchange.server_password = server_password_;
+    exchange.has_server_credentials = has_server_credentials_;
+    exchange.follow_redirects = redirects_;
+    exchange.connect_timeout_ms =
+        or_bound(timeouts_.connect_ms, net_connect_timeout_ms) + std::max(0L, timeouts_.resolve_ms);
+    exchange.stall_timeout_ms = std::max(or_bound(timeouts_.send_ms, net_stall_timeout_ms),
+                                         or_bound(timeouts_.receive_ms, net_stall_timeout_ms));
+    exchange.cookie_share = cookies_;
+
+    ExchangeResult answer = run_exchange(exchange);
+    response_body_ = std::move(answer.body);
+    response_headers_.clear();
+    status_ = 0;
+    if (answer.answer_received) {
+        status_ = static_cast<int>(answer.status);
+        const std::size_t first_line_end = answer.header_block.find("\r\n");
+        if (first_line_end != std::string::npos) {
+            response_headers_ = answer.header_block.substr(first_line_end + 2);
+        }
+    }
+    return answer.answer_received;
+}

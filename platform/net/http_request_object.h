@@ -1,0 +1,88 @@
+#pragma once
+// The scripted HTTP request object: time-outs, proxy, open, options, credentials,
+// request headers set one by one, send (bytes or text), and the answer's body,
+// header lines and status. An object keeps its settings and its cookie store
+// between exchanges, so a caller may reuse it for several requests.
+//
+// On the wire: the request line, Host, the headers set (in the order first set),
+// the body length where there is a body, cookies from the object's store, and
+// nothing else. One object must not be used by two threads at once.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/text/bytes.h"
+
+struct CurlShare;
+
+inline constexpr int request_proxy_default = 0;  // the environment's proxy variables
+inline constexpr int request_proxy_direct = 1;
+inline constexpr int request_proxy_named = 2;    // the proxy text given
+
+inline constexpr int request_option_enable_redirects = 6;
+
+inline constexpr int request_credentials_for_server = 0;
+inline constexpr int request_credentials_for_proxy = 1;
+
+struct RequestTimeouts {
+    long resolve_ms = 0;       // 0: no separate limit (the connect limit covers it)
+    long connect_ms = 60000;
+    long send_ms = 30000;
+    long receive_ms = 30000;
+};
+
+class HttpRequestObject {
+public:
+    // nullptr when the transport cannot provide an object.
+    static std::unique_ptr<HttpRequestObject> create();
+    ~HttpRequestObject();
+    HttpRequestObject(const HttpRequestObject&) = delete;
+    HttpRequestObject& operator=(const HttpRequestObject&) = delete;
+
+    // Values of 0 or below leave that phase at the layer's bound (net_settings.h).
+    void set_timeouts(long resolve_ms, long connect_ms, long send_ms, long receive_ms);
+    const RequestTimeouts& timeouts() const { return timeouts_; }
+
+    bool set_proxy(int setting, std::string_view proxy = {});
+    // Starts a new request: clears the request headers and the last answer.
+    // False for an address that is not http(s) or for an asynchronous open.
+    bool open(std::string_view verb, std::string_view url, bool asynchronous = false);
+    bool set_option(int option, bool value);
+    bool set_credentials(std::string_view user, std::string_view password, int target);
+    // Replaces an earlier header of the same name (any letter case) in its place; an empty
+    // value removes it. False for a name or value that would break the header block.
+    bool set_request_header(std::string_view name, std::string_view value);
+
+    // The text goes out as its bytes, unconverted. False when no answer arrived.
+    bool send(const Bytes& body);
+    bool send(std::string_view text);
+
+    const Bytes& response_body() const { return response_body_; }
+    // The answer's header lines without the status line, each ended by CR LF.
+    const std::string& all_response_headers() const { return response_headers_; }
+    int status() const { return status_; }
+
+private:
+    HttpRequestObject() = default;
+
+    RequestTimeouts timeouts_;
+    int proxy_setting_ = request_proxy_default;
+    std::string proxy_;
+    bool redirects_ = true;
+    std::string server_user_, server_password_;
+    bool has_server_credentials_ = false;
+    std::string proxy_user_, proxy_password_;
+    bool has_proxy_credentials_ = false;
+    CurlShare* cookies_ = nullptr;
+
+    bool opened_ = false;
+    std::string verb_, url_;
+    std::vector<std::pair<std::string, std::string>> headers_;
+    Bytes response_body_;
+    std::string response_headers_;
+    int status_ = 0;
+};

@@ -1,0 +1,267 @@
+// winhttp_request and the scripted request object against raw loopback servers.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/http/winhttp_request.h"
+#include "platform/net/net_settings.h"
+#include "tests/http/loopback_server.h"
+#include "tests/http/relay_proxy.h"
+#include "tests/http/tls_server.h"
+
+namespace {
+
+const std::string agent_line =
+    "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
+
+std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string ok_answer(const std::string& body, const std::string& headers = "")
+{
+    return http_answer("HTTP/1.1 200 OK", headers, body);
+}
+
+// Requests without a proxy use the environment's proxy setting: keep it empty here.
+class WinHttpRequestTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                 "all_proxy", "ALL_PROXY"}) {
+            ::unsetenv(name);
+        }
+    }
+};
+
+TEST_F(WinHttpRequestTest, AccessCodeCallSendsExactlyTheseLinesInThisOrder)
+{
+    LoopbackServer server(ok_answer("{\"kami\":\"K1\"}"), "127.0.0.6");
+    const std::string url = server.base_url() + "/index/index/chaxun.html";
+    const Bytes body = winhttp_request(
+        url, {.method = 1, .body = "xz=1", .extra_headers = "X-Requested-With: XMLHttpRequest"});
+    EXPECT_EQ(text_of(body), "{\"kami\":\"K1\"}");
+    EXPECT_EQ(server.last_request(), "POST /index/index/chaxun.html HTTP/1.1\r\n"
+                                     "Host: " + server.host_port() + "\r\n"
+                                     "X-Requested-With: XMLHttpRequest\r\n"
+                                     "Accept: */*\r\n"
+                                     "Referer: " + url + "\r\n"
+                                     "Accept-Language: zh-cn\r\n" + agent_line +
+                                         "Content-Type: application/x-www-form-urlencoded\r\n"
+                                         "Content-Length: 4\r\n\r\nxz=1");
+}
+
+TEST_F(WinHttpRequestTest, TimeoutValues)
+{
+    struct Case {
+        std::optional<int> timeout_seconds;
+        long expected_ms;  // all four phases
+    };
+    const Case cases[] = {{30, 30000}, {0, 15000}, {-5, 15000}, {std::nullopt, 15000}, {1, 1000}};
+    LoopbackServer server(ok_answer("ok"), "127.0.0.6");
+    for (const Case& c : cases) {
+        auto object = HttpRequestObject::create();
+        winhttp_request(server.base_url() + "/t",
+                        {.timeout_seconds = c.timeout_seconds, .request_object = object.get()});
+        const RequestTimeouts& set = object->timeouts();
+        EXPECT_EQ(set.resolve_ms, c.expected_ms);
+        EXPECT_EQ(set.connect_ms, c.expected_ms);
+        EXPECT_EQ(set.send_ms, c.expected_ms);
+        EXPECT_EQ(set.receive_ms, c.expected_ms);
+    }
+
+    // -1 leaves the object's own values: its defaults, or what was set before.
+    auto object = HttpRequestObject::create();
+    winhttp_request(server.base_url() + "/t", {.timeout_seconds = -1, .request_object = object.get()});
+    EXPECT_EQ(object->timeouts().connect_ms, RequestTimeouts{}.connect_ms);
+    EXPECT_EQ(object->timeouts().receive_ms, RequestTimeouts{}.receive_ms);
+    object->set_timeouts(7000, 7000, 7000, 7000);
+    winhttp_request(server.base_url() + "/t", {.timeout_seconds = -1, .request_object = object.get()});
+    EXPECT_EQ(object->timeouts().receive_ms, 7000);
+}
+
+TEST_F(WinHttpRequestTest, ASilentServerEndsTheExchangeAfterTheTimeout)
+{
+    LoopbackServer server(
+        [](const std::string&, int) { return ScriptedReply{ok_answer("late"), false, 4000}; },
+        "127.0.0.6");
+    int status = -1;
+    std::string headers = "stale";
+    const Bytes body = winhttp_request(server.base_url() + "/slow",
+                                       {.response_headers = &headers, .status_code = &status,
+                                        .timeout_seconds = 1});
+    EXPECT_TRUE(body.empty());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(headers, "");
+}
+
+TEST_F(WinHttpRequestTest, HeaderLines)
+{
+    struct Case {
+        const char* name;
+        std::string extra_headers;
+        bool fix_header_case;
+        std::string expected;  // lines after Host, defaults off
+    };
+    const Case cases[] = {
+        {"keep-alive line skipped", "connection: keep-alive\r\nx-a: 1", true, "X-A: 1\r\n"},
+        {"a close line is set", "Connection: close\r\nX-A: 1", true, "Connection: close\r\nX-A: 1\r\n"},
+        {"a single line without CR LF", "x-one:  v ", true, "X-One: v\r\n"},
+        {"empty text sets nothing", "", true, ""},
+        {"names kept when not fixed", "x-a: 1\r\n\r\nx-b: 2", false, "x-a: 1\r\nx-b: 2\r\n"},
+        {"a line with a control byte is refused", "X-A: 1\x01\r\nX-B: 2", true, "X-B: 2\r\n"},
+    };
+    LoopbackServer server(ok_answer("ok"), "127.0.0.6");
+    for (const Case& c : cases) {
+        winhttp_request(server.base_url() + "/h",
+                        {.extra_headers = c.extra_headers, .add_default_headers = false,
+                         .fix_header_case = c.fix_header_case});
+        EXPECT_EQ(server.last_request(),
+                  "GET /h HTTP/1.1\r\nHost: " + server.host_port() + "\r\n" + c.expected + "\r\n")
+            << c.name;
+    }
+}
+
+TEST_F(WinHttpRequestTest, ProxyCredentials)
+{
+    LoopbackServer proxy(ok_answer("via proxy"), "127.0.0.7");
+    const std::string url = "http://127.0.0.8:82/p";
+
+    // Proxy, user and password, credentials_for_proxy not given: one Basic line for the proxy.
+    EXPECT_EQ(text_of(winhttp_request(url, {.proxy = proxy.host_port(), .user_name = "user",
+                                            .password = "pass", .add_default_headers = false})),
+              "via proxy");
+    EXPECT_EQ(proxy.last_request(), "GET http://127.0.0.8:82/p HTTP/1.1\r\nHost: 127.0.0.8:82\r\n"
+                                    "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n");
+
+    // Credentials for the server: no Proxy-Authorization line.
+    winhttp_request(url, {.proxy = proxy.host_port(), .user_name = "user", .password = "pass",
+                          .credentials_for_proxy = 0, .add_default_headers = false});
+    EXPECT_EQ(proxy.last_request(), "GET http://127.0.0.8:82/p HTTP/1.1\r\nHost: 127.0.0.8:82\r\n\r\n");
+
+    // A user name without a proxy sets no credentials at all.
+    LoopbackServer server(ok_answer("direct"), "127.0.0.6");
+    winhttp_request(server.base_url() + "/d",
+                    {.user_name = "user", .password = "pass", .add_default_headers = false});
+    EXPECT_EQ(server.last_request(), "GET /d HTTP/1.1\r\nHost: " + server.host_port() + "\r\n\r\n");
+}
+
+TEST_F(WinHttpRequestTest, ProxyCredentialsThroughATunnelReachOnlyTheProxy)
+{
+    TlsServer tls;
+    if (!tls.ready()) {
+        GTEST_SKIP() << "the openssl command could not make a test certificate";
+    }
+    net_set_extra_ca_file(tls.certificate_path());
+    RelayProxy proxy(RelayProxy::Kind::http_connect, "127.0.0.7");
+    const Bytes body = winhttp_request(tls.base_url() + "/secure",
+                                       {.proxy = proxy.host_port(), .user_name = "user", .password = "pass"});
+    net_set_extra_ca_file("");
+    EXPECT_EQ(text_of(body), "secure");
+    ASSERT_EQ(proxy.handshakes().size(), 1u);
+    const std::string handshake = proxy.handshakes()[0];
+    const std::string line = "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n";
+    const std::size_t first = handshake.find(line);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(handshake.find(line, first + 1), std::string::npos);
+    EXPECT_EQ(tls.last_proxy_authorization(), "");  // never forwarded to the server
+}
+
+TEST_F(WinHttpRequestTest, CookieTextLosesItsNameAndMerges)
+{
+    LoopbackServer server(ok_answer("ok", "Set-Cookie: k=v; Path=/\r\nSet-Cookie: m=n\r\n"), "127.0.0.6");
+    const std::string url = server.base_url() + "/c";
+
+    std::string cookies = "Cookie: a=1";
+    std::string response_cookies;
+    winhttp_request(url, {.cookies = &cookies, .response_cookies = &response_cookies,
+                          .auto_merge_cookies = false, .add_default_headers = false});
+    EXPECT_EQ(cookies, " a=1");  // the space before the first cookie stays
+    EXPECT_EQ(server.last_request(),
+              "GET /c HTTP/1.1\r\nHost: " + server.host_port() + "\r\nCookie:  a=1\r\n\r\n");
+    EXPECT_EQ(response_cookies, "k=v; m=n");
+
+    cookies = "cookie: a=1; m=old";
+    winhttp_request(url, {.cookies = &cookies, .response_cookies = &response_cookies});
+    EXPECT_EQ(response_cookies, "k=v; m=n; a=1");
+    EXPECT_EQ(cookies, response_cookies);
+}
+
+TEST_F(WinHttpRequestTest, StatusHeadersAndFailures)
+{
+    LoopbackServer server(http_answer("HTTP/1.1 404 Not Found", "X-Why: gone\r\n", "missing"),
+                          "127.0.0.6");
+    int status = 0;
+    std::string headers;
+    EXPECT_EQ(text_of(winhttp_request(server.base_url() + "/nf",
+                                      {.response_headers = &headers, .status_code = &status})),
+              "missing");
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(headers, "X-Why: gone\r\nContent-Length: 7\r\n");  // no status line
+
+    // Nobody listens there (the server is bound to 127.0.0.6 only): empty body, status 0,
+    // empty headers, and the given cookies merged with nothing.
+    std::string cookies = "a=1";
+    std::string response_cookies = "stale";
+    status = -1;
+    EXPECT_TRUE(winhttp_request("http://127.0.0.9:" + std::to_string(server.port()) + "/x",
+                                {.cookies = &cookies, .response_cookies = &response_cookies,
+                                 .response_headers = &headers, .status_code = &status})
+                    .empty());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(headers, "");
+    EXPECT_EQ(response_cookies, "a=1");
+}
+
+TEST_F(WinHttpRequestTest, BodiesAndRedirects)
+{
+    LoopbackServer server(
+        [](const std::string& request, int) {
+            if (request.find(" /jump ") != std::string::npos) {
+                return ScriptedReply{http_answer("HTTP/1.1 302 Found", "Location: /land\r\n", "jump")};
+            }
+            return ScriptedReply{ok_answer("landed")};
+        },
+        "127.0.0.6");
+    // The body text goes out whatever the method; body bytes win over it.
+    winhttp_request(server.base_url() + "/b", {.body = "t=1", .add_default_headers = false});
+    EXPECT_EQ(server.last_request(), "GET /b HTTP/1.1\r\nHost: " + server.host_port() +
+                                         "\r\nContent-Length: 3\r\n\r\nt=1");
+    winhttp_request(server.base_url() + "/b", {.method = 3, .body = "t=1", .body_bytes = Bytes{'B'},
+                                               .add_default_headers = false});
+    EXPECT_EQ(server.last_request(), "PUT /b HTTP/1.1\r\nHost: " + server.host_port() +
+                                         "\r\nContent-Length: 1\r\n\r\nB");
+
+    int status = 0;
+    EXPECT_EQ(text_of(winhttp_request(server.base_url() + "/jump", {.status_code = &status})), "landed");
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(text_of(winhttp_request(server.base_url() + "/jump",
+                                      {.status_code = &status, .no_redirect = true})),
+              "jump");
+    EXPECT_EQ(status, 302);
+}
+
+TEST_F(WinHttpRequestTest, ABorrowedObjectKeepsItsCookiesBetweenCalls)
+{
+    LoopbackServer server(
+        [](const std::string&, int index) {
+            return ScriptedReply{index == 0 ? ok_answer("first", "Set-Cookie: sess=42; Path=/\r\n")
+                                            : ok_answer("again")};
+        },
+        "127.0.0.6");
+    auto object = HttpRequestObject::create();
+    ASSERT_TRUE(object);
+    const std::string url = server.base_url() + "/s";
+    EXPECT_EQ(text_of(winhttp_request(url, {.request_object = object.get(), .add_default_headers = false})),
+              "first");
+    EXPECT_EQ(text_of(winhttp_request(url, {.request_object = object.get(), .add_default_headers = false})),
+              "again");
+    EXPECT_NE(server.last_request().find("\r\nCookie: sess=42\r\n"), std::string::npos);
+
+    // A new object shares nothing with it.
+    winhttp_request(url, {.add_default_headers = false});
+    EXPECT_EQ(server.last_request().find("Cookie"), std::string::npos);
+}
+
+}  // namespace
