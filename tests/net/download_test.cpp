@@ -1,0 +1,158 @@
+// Plain downloads into bytes and into files, against loopback servers.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/download.h"
+#include "platform/net/net_settings.h"
+#include "tests/http/loopback_server.h"
+#include "tests/http/tls_server.h"
+
+namespace {
+
+std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+class DownloadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                 "all_proxy", "ALL_PROXY"}) {
+            ::unsetenv(name);
+        }
+    }
+    void SetUp() override
+    {
+        char folder[] = "/tmp/marvoli-download-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        folder_ = folder;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::vector<std::string> folder_entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(DownloadTest, BytesComeFromOnePlainGet)
+{
+    LoopbackServer server(
+        [](const std::string& request, int) {
+            if (request.find(" /moved ") != std::string::npos) {
+                return ScriptedReply{http_answer("HTTP/1.1 302 Found", "Location: /img\r\n", "")};
+            }
+            if (request.find(" /img ") != std::string::npos) {
+                return ScriptedReply{http_answer("HTTP/1.1 200 OK", "", std::string("\x89PNG\0\1", 6))};
+            }
+            return ScriptedReply{http_answer("HTTP/1.1 404 Not Found", "", "no such thing")};
+        },
+        "127.0.0.10");
+    EXPECT_EQ(text_of(download_bytes(server.base_url() + "/img")), std::string("\x89PNG\0\1", 6));
+    EXPECT_EQ(server.last_request(), "GET /img HTTP/1.1\r\nHost: " + server.host_port() + "\r\n\r\n");
+    EXPECT_EQ(text_of(download_bytes(server.base_url() + "/moved")), std::string("\x89PNG\0\1", 6));
+    EXPECT_TRUE(download_bytes(server.base_url() + "/missing").empty());  // a 404 body is no answer
+    EXPECT_TRUE(download_bytes("http://127.0.0.11:" + std::to_string(server.port()) + "/img").empty());
+}
+
+TEST_F(DownloadTest, BytesOverHttpsUseTheSameTrust)
+{
+    TlsServer tls;
+    if (!tls.ready()) {
+        GTEST_SKIP() << "the openssl command could not make a test certificate";
+    }
+    EXPECT_TRUE(download_bytes(tls.base_url() + "/secure").empty());
+    net_set_extra_ca_file(tls.certificate_path());
+    EXPECT_EQ(text_of(download_bytes(tls.base_url() + "/secure")), "secure");
+    net_set_extra_ca_file("");
+}
+
+TEST_F(DownloadTest, FileWithProgressOnTheDownloadingThread)
+{
+    std::string content(300000, '\0');
+    for (std::size_t at = 0; at < content.size(); ++at) {
+        content[at] = static_cast<char>(at * 7);
+    }
+    LoopbackServer server(http_answer("HTTP/1.1 200 OK", "", content), "127.0.0.10");
+    const std::filesystem::path target = folder_ / "marvoli";
+
+    struct Notification {
+        std::uint64_t count, total;
+        std::thread::id thread;
+    };
+    std::vector<Notification> notifications;
+    const auto progress = [&](std::uint64_t count, std::uint64_t total) {
+        notifications.push_back({count, total, std::this_thread::get_id()});
+    };
+    std::int32_t result = -1;
+    std::thread::id downloader;
+    std::thread worker([&] {
+        downloader = std::this_thread::get_id();
+        result = download_to_file(server.base_url() + "/new", target.string(), progress);
+    });
+    worker.join();
+
+    EXPECT_EQ(result, download_ok);
+    EXPECT_EQ(read_file(target), content);
+    ASSERT_FALSE(notifications.empty());
+    std::uint64_t previous = 0;
+    for (const Notification& notification : notifications) {
+        EXPECT_EQ(notification.thread, downloader);
+        EXPECT_GE(notification.count, previous);
+        previous = notification.count;
+    }
+    EXPECT_EQ(notifications.back().count, content.size());
+    EXPECT_EQ(notifications.back().total, content.size());
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"marvoli"});  // no temporary left
+}
+
+TEST_F(DownloadTest, FailureLeavesTheExistingFileAlone)
+{
+    const std::filesystem::path target = folder_ / "marvoli";
+    std::ofstream(target) << "old program";
+    LoopbackServer server(http_answer("HTTP/1.1 404 Not Found", "", "missing"), "127.0.0.10");
+    EXPECT_NE(download_to_file(server.base_url() + "/new", target.string()), download_ok);
+    EXPECT_NE(download_to_file("http://127.0.0.11:" + std::to_string(server.port()) + "/new",
+                               target.string()),
+              download_ok);
+    EXPECT_EQ(read_file(target), "old program");
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"marvoli"});
+    // A folder that does not exist cannot take the file.
+    EXPECT_NE(download_to_file(server.base_url() + "/new", (folder_ / "no" / "x").string()), download_ok);
+}
+
+TEST_F(DownloadTest, ReplacedFileKeepsItsPermissions)
+{
+    const std::filesystem::path target = folder_ / "marvoli";
+    std::ofstream(target) << "old program";
+    ::chmod(target.c_str(), 0755);
+    LoopbackServer server(http_answer("HTTP/1.1 200 OK", "", "new program"), "127.0.0.10");
+    EXPECT_EQ(download_to_file(server.base_url() + "/new", target.string()), download_ok);
+    EXPECT_EQ(read_file(target), "new program");
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0755u);
+}
+
+}  // namespace
