@@ -44,9 +44,8 @@ bool JsonDocument::parse(std::string_view text, bool direct, JsonError* error, b
     if (!engine_) return false;
     try {
         engine_->root = JsonValue::make_null();
-        // Zero bytes are kept so that the parser refuses them where they stand.
-        std::string utf8 = input_to_unicode(text);
-        return parse_unicode(utf8, direct, want_error ? error : nullptr);
+        // The text is read as it is, zero bytes included: the parser refuses them where they stand.
+        return parse_into_root(text, true, direct, want_error ? error : nullptr);
     } catch (...) {
         engine_->root = JsonValue::make_null();
         if (want_error && error) {
@@ -58,10 +57,11 @@ bool JsonDocument::parse(std::string_view text, bool direct, JsonError* error, b
     }
 }
 
-bool JsonDocument::parse_unicode(std::string_view utf8, bool direct, JsonError* error)
+bool JsonDocument::parse_into_root(std::string_view text, bool from_gbk, bool direct, JsonError* error)
 {
-    JsonReading reading = read_json_value(utf8, direct, engine_->root);
-    if (error) fill_json_error(reading, utf8, *error);
+    JsonTextEncoding encoding = from_gbk ? JsonTextEncoding::gbk : JsonTextEncoding::utf8;
+    JsonReading reading = read_json_value(text, encoding, direct, engine_->root);
+    if (error) fill_json_error(reading, text, encoding, *error);
     return engine_->root.has_value();
 }
 
@@ -206,7 +206,7 @@ JsonDocument JsonDocument::document_from_node(const JsonValue* node)
     if (node) write_json(*node, json);
     restore_backslashes(json);
     document.engine_->root = JsonValue::make_null();
-    document.parse_unicode(json, false, nullptr);
+    document.parse_into_root(json, false, false, nullptr);
     return document;
 }
 

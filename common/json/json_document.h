@@ -93,7 +93,7 @@ private:
 
     // Resolves a UTF-8 path; `full_path` gets the prefix that completes it.
     JsonNodeRef locate(std::string_view path, std::string* full_path = nullptr) const;
-    bool parse_unicode(std::string_view utf8, bool direct, JsonError* error);
+    bool parse_into_root(std::string_view text, bool from_gbk, bool direct, JsonError* error);
     static std::string node_as_text(const JsonValue* node, bool as_json);
     static JsonDocument document_from_node(const JsonValue* node);
     static const JsonValue* item_of(const JsonNodeRef& ref, int index);

@@ -59,8 +59,8 @@ JsonValue* store(const JsonNodeRef& ref, JsonValue&& value)
 // of a quoted script string.
 bool read_item(std::string_view value, bool as_json, JsonValue& item)
 {
+    if (as_json) return read_json_value(value, JsonTextEncoding::gbk, true, item).valid;
     std::string utf8 = text_to_unicode(value);
-    if (as_json) return read_json_value(utf8, true, item).valid;
     std::string decoded;
     if (!decode_quoted_body(utf8, decoded)) return false;
     item = JsonValue::make_text(std::move(decoded));
@@ -117,20 +117,22 @@ bool JsonDocument::set_text(std::string_view path, std::string_view value, bool 
         UnicodeArgument unicode(path);
         JsonNodeRef ref = locate(unicode.view());
         if (!writable(ref)) return false;
-        std::string utf8 = text_to_unicode(value);
         if (!as_json) {
+            std::string utf8 = text_to_unicode(value);
             hide_backslashes(utf8);
             return store(ref, JsonValue::make_text(std::move(utf8))) != nullptr;
         }
         if (ref.has_value() && ref.node->kind == JsonKind::object) {
-            if (utf8.empty()) return true;  // counts as {}: nothing to merge
+            if (value.empty()) return true;  // counts as {}: nothing to merge
             JsonValue source;
-            if (!read_json_value(utf8, true, source).valid || !fits(ref.level, source)) return false;
+            if (!read_json_value(value, JsonTextEncoding::gbk, true, source).valid || !fits(ref.level, source)) {
+                return false;
+            }
             merge(*ref.node, source);
             return true;
         }
         JsonValue replacement;
-        if (!read_json_value(utf8, false, replacement).valid) return false;
+        if (!read_json_value(value, JsonTextEncoding::gbk, false, replacement).valid) return false;
         return store(ref, std::move(replacement)) != nullptr;
     });
 }
@@ -141,7 +143,7 @@ bool JsonDocument::set_json(std::string_view path, std::string_view json)
         UnicodeArgument unicode(path);
         JsonNodeRef ref = locate(unicode.view());
         JsonValue replacement;
-        if (!writable(ref) || !read_json_value(text_to_unicode(json), false, replacement).valid) return false;
+        if (!writable(ref) || !read_json_value(json, JsonTextEncoding::gbk, false, replacement).valid) return false;
         return store(ref, std::move(replacement)) != nullptr;
     });
 }

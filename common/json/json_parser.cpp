@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "common/text/encoding.h"
+
 namespace {
 
 // Byte classes inside a string literal.
@@ -42,6 +44,18 @@ int hex_value(char c)
     return -1;
 }
 
+// Length of the GBK character at `p` (a byte of 0x80 or above): a lead byte
+// with a byte of the trail range after it is one character, any other byte
+// stands alone. A trail byte may be a backslash, which must not start an escape.
+inline std::size_t gbk_character_length(const char* p, const char* end)
+{
+    auto lead = static_cast<unsigned char>(p[0]);
+    if (lead < 0x81 || lead > 0xFE || end - p < 2) return 1;
+    auto trail = static_cast<unsigned char>(p[1]);
+    return trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
+}
+
+template <JsonTextEncoding encoding>
 class Parser {
 public:
     Parser(std::string_view text, JsonParseFailure& failure)
@@ -87,7 +101,8 @@ private:
     bool read_literal(std::string_view word);
 };
 
-bool Parser::run(JsonValue& root)
+template <JsonTextEncoding encoding>
+bool Parser<encoding>::run(JsonValue& root)
 {
     stack_.reserve(16);
     JsonValue* target = &root;
@@ -172,7 +187,8 @@ bool Parser::run(JsonValue& root)
 
 // Reads `"name" :` and points target at the member's slot (a repeated name
 // keeps its first place; its value is replaced).
-bool Parser::open_member(JsonContainer& object, JsonValue*& target)
+template <JsonTextEncoding encoding>
+bool Parser<encoding>::open_member(JsonContainer& object, JsonValue*& target)
 {
     if (p_ == end_ || *p_ != '"') return fail_here(JsonParseError::expected_name);
     if (!read_string(name_)) return false;
@@ -185,11 +201,21 @@ bool Parser::open_member(JsonContainer& object, JsonValue*& target)
     return true;
 }
 
-bool Parser::read_string(std::string& out)
+template <JsonTextEncoding encoding>
+bool Parser<encoding>::read_string(std::string& out)
 {
     ++p_;  // opening quote
-    const char* run = p_;
-    bool escaped = false;
+    out.clear();
+    const char* run = p_;  // characters not yet copied to `out`
+    bool run_has_gbk = false;
+    auto flush = [&] {
+        if (run_has_gbk) {
+            out += gbk_to_utf8(std::string_view(run, static_cast<std::size_t>(p_ - run)));
+            run_has_gbk = false;
+        } else {
+            out.append(run, p_);
+        }
+    };
     for (;;) {
         while (end_ - p_ >= 8) {
             std::uint64_t word;
@@ -203,36 +229,32 @@ bool Parser::read_string(std::string& out)
             ++p_;
             break;
         case quote:
-            if (escaped) {
-                out.append(run, p_);
-            } else {
-                out.assign(run, p_);
-            }
+            flush();
             ++p_;
             return true;
         case backslash:
-            if (!escaped) {
-                out.assign(run, p_);
-                escaped = true;
-            } else {
-                out.append(run, p_);
-            }
+            flush();
             if (!read_escape(out)) return false;
             run = p_;
             break;
         case control:
             return fail(JsonParseError::control_character, p_);
-        default: {
-            std::size_t length = utf8_sequence_length(reinterpret_cast<const unsigned char*>(p_),
-                                                      reinterpret_cast<const unsigned char*>(end_));
-            if (length == 0) return fail(JsonParseError::invalid_utf8, p_);
-            p_ += length;
-        }
+        default:
+            if constexpr (encoding == JsonTextEncoding::gbk) {
+                run_has_gbk = true;
+                p_ += gbk_character_length(p_, end_);
+            } else {
+                std::size_t length = utf8_sequence_length(reinterpret_cast<const unsigned char*>(p_),
+                                                          reinterpret_cast<const unsigned char*>(end_));
+                if (length == 0) return fail(JsonParseError::invalid_utf8, p_);
+                p_ += length;
+            }
         }
     }
 }
 
-bool Parser::read_escape(std::string& out)
+template <JsonTextEncoding encoding>
+bool Parser<encoding>::read_escape(std::string& out)
 {
     const char* start = p_;
     ++p_;  // backslash
@@ -276,7 +298,8 @@ bool Parser::read_escape(std::string& out)
     return true;
 }
 
-bool Parser::read_number(JsonValue& out)
+template <JsonTextEncoding encoding>
+bool Parser<encoding>::read_number(JsonValue& out)
 {
     const char* start = p_;
     bool negative = *p_ == '-';
@@ -341,7 +364,8 @@ bool Parser::read_number(JsonValue& out)
     return true;
 }
 
-bool Parser::read_literal(std::string_view word)
+template <JsonTextEncoding encoding>
+bool Parser<encoding>::read_literal(std::string_view word)
 {
     for (std::size_t i = 0; i < word.size(); ++i, ++p_) {
         if (p_ == end_) return fail(JsonParseError::unexpected_end, p_);
@@ -375,12 +399,12 @@ const char* describe(JsonParseError error)
     return "Syntax error";
 }
 
-bool parse_json_text(std::string_view utf8, JsonValue& out, JsonParseFailure& failure)
+bool parse_json_text(std::string_view text, JsonTextEncoding encoding, JsonValue& out, JsonParseFailure& failure)
 {
     failure = {};
     try {
-        Parser parser(utf8, failure);
-        return parser.run(out);
+        if (encoding == JsonTextEncoding::gbk) return Parser<JsonTextEncoding::gbk>(text, failure).run(out);
+        return Parser<JsonTextEncoding::utf8>(text, failure).run(out);
     } catch (const std::bad_alloc&) {
         failure.error = JsonParseError::out_of_memory;
         return false;

@@ -1,7 +1,10 @@
 #pragma once
-// A strict reader of JSON texts (RFC 8259) in UTF-8. It works without recursion
-// and refuses nesting deeper than json_max_depth, numbers beyond the range of a
+// A strict reader of JSON texts (RFC 8259). It works without recursion and
+// refuses nesting deeper than json_max_depth, numbers beyond the range of a
 // double, unpaired surrogates, invalid UTF-8 and everything after the value.
+// It reads UTF-8, or GBK texts as they come from callers: then only the parts
+// of strings that are not ASCII go through the code-page conversion, which
+// keeps large ASCII payloads (base64 images) off the slow path.
 
 #include <cstddef>
 #include <string_view>
@@ -29,13 +32,17 @@ enum class JsonParseError : int {
 
 struct JsonParseFailure {
     JsonParseError error = JsonParseError::none;
-    std::size_t offset = 0;  // byte offset into the text that failed
+    std::size_t offset = 0;  // byte offset into the text that failed, in its own encoding
 };
 
 const char* describe(JsonParseError error);
 
-// Reads `utf8` into `out`. On failure `out` holds whatever was built so far.
-bool parse_json_text(std::string_view utf8, JsonValue& out, JsonParseFailure& failure);
+enum class JsonTextEncoding { utf8, gbk };
+
+// Reads `text` into `out` (texts of the tree are UTF-8 either way). On failure
+// `out` holds whatever was built so far. In GBK, bytes that are not a GBK
+// character become "?" as the code-page conversion has it.
+bool parse_json_text(std::string_view text, JsonTextEncoding encoding, JsonValue& out, JsonParseFailure& failure);
 
 // Appends the UTF-8 form of a code point (U+0000 to U+10FFFF, no surrogates).
 void append_utf8(char32_t code_point, std::string& out);

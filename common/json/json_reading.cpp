@@ -10,29 +10,29 @@ bool is_blank(std::string_view text)
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-bool read_once(std::string_view utf8, bool direct, JsonValue& out, JsonReading& reading)
+bool read_once(std::string_view text, JsonTextEncoding encoding, bool direct, JsonValue& out, JsonReading& reading)
 {
-    if (is_blank(utf8)) {
+    if (is_blank(text)) {
         if (!direct) {
             out = JsonValue();
             return true;
         }
-        reading.failure = {JsonParseError::empty_text, utf8.size()};
+        reading.failure = {JsonParseError::empty_text, text.size()};
         return false;
     }
     out = JsonValue();
-    return parse_json_text(utf8, out, reading.failure);
+    return parse_json_text(text, encoding, out, reading.failure);
 }
 
 }  // namespace
 
-JsonReading read_json_value(std::string_view utf8, bool direct, JsonValue& out)
+JsonReading read_json_value(std::string_view text, JsonTextEncoding encoding, bool direct, JsonValue& out)
 {
     JsonReading reading;
-    reading.valid = read_once(utf8, direct, out, reading);
+    reading.valid = read_once(text, encoding, direct, out, reading);
     if (reading.valid && !direct && out.kind == JsonKind::text) {
-        std::string content = std::move(out.text);
-        reading.valid = read_once(content, false, out, reading);
+        std::string content = std::move(out.text);  // UTF-8, as every text of the tree
+        reading.valid = read_once(content, JsonTextEncoding::utf8, false, out, reading);
         if (!reading.valid) {
             reading.failed_inside = true;
             reading.inner_text = std::move(content);
@@ -42,11 +42,15 @@ JsonReading read_json_value(std::string_view utf8, bool direct, JsonValue& out)
     return reading;
 }
 
-void fill_json_error(const JsonReading& reading, std::string_view utf8, JsonError& error)
+void fill_json_error(const JsonReading& reading, std::string_view given, JsonTextEncoding encoding, JsonError& error)
 {
     error = JsonError{};
     if (reading.valid) return;
-    std::string_view text = reading.failed_inside ? std::string_view(reading.inner_text) : utf8;
+    if (reading.failed_inside) encoding = JsonTextEncoding::utf8;
+    std::string_view text = reading.failed_inside ? std::string_view(reading.inner_text) : given;
+    auto as_gbk = [encoding](std::string_view part) {
+        return encoding == JsonTextEncoding::gbk ? std::string(part.substr(0, part.find('\0'))) : unicode_to_text(part);
+    };
     std::size_t offset = std::min(reading.failure.offset, text.size());
 
     std::size_t line_start = 0;
@@ -63,8 +67,8 @@ void fill_json_error(const JsonReading& reading, std::string_view utf8, JsonErro
     error.number = static_cast<std::int32_t>(reading.failure.error);
     error.source = "JSON";
     error.description = describe(reading.failure.error);
-    error.text = unicode_to_text(text.substr(line_start, line_end - line_start));
+    error.text = as_gbk(text.substr(line_start, line_end - line_start));
     error.line = line;
     // The column counts bytes of the line as a GBK text.
-    error.column = static_cast<std::int32_t>(unicode_to_text(text.substr(line_start, offset - line_start)).size()) + 1;
+    error.column = static_cast<std::int32_t>(as_gbk(text.substr(line_start, offset - line_start)).size()) + 1;
 }

@@ -19,14 +19,14 @@ struct JsonReading {
     std::string inner_text;
 };
 
-// Reads `utf8` into `out`.
+// Reads `text` into `out`.
 // - `direct` false: an empty or blank text (JSON white space only) gives no value
 //   (absent), and a value that is itself a text has its content read once more
 //   the same way. Answers that carry their JSON inside a string thus read as the
 //   JSON they carry. Both readings are strict JSON.
 // - `direct` true: the value is taken as it is; an empty or blank text is invalid.
 // An invalid text leaves `out` null.
-JsonReading read_json_value(std::string_view utf8, bool direct, JsonValue& out);
+JsonReading read_json_value(std::string_view text, JsonTextEncoding encoding, bool direct, JsonValue& out);
 
-// Fills all eight fields of `error` for this reading of `utf8`.
-void fill_json_error(const JsonReading& reading, std::string_view utf8, JsonError& error);
+// Fills all eight fields of `error` for this reading of `text`.
+void fill_json_error(const JsonReading& reading, std::string_view text, JsonTextEncoding encoding, JsonError& error);

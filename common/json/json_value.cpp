@@ -79,6 +79,10 @@ JsonValue* JsonContainer::find(std::string_view name)
 JsonValue& JsonContainer::member(std::string_view name)
 {
     if (JsonValue* existing = find(name)) return *existing;
+    if (names.empty()) {  // answers' objects have a handful of members: grow once, not 1, 2, 4
+        names.reserve(4);
+        items.reserve(4);
+    }
     names.emplace_back(name);
     items.emplace_back();
     if (index_) index_->emplace(names.back(), static_cast<std::uint32_t>(names.size() - 1));

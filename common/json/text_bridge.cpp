@@ -40,21 +40,6 @@ std::string text_to_unicode(std::string_view text)
     return gbk_to_utf8(text);
 }
 
-std::string input_to_unicode(std::string_view text)
-{
-    if (is_ascii(text)) return std::string(text);
-    std::string utf8;
-    utf8.reserve(text.size() + text.size() / 2);
-    for (;;) {
-        std::string_view piece = up_to_zero(text);
-        utf8 += is_ascii(piece) ? std::string(piece) : gbk_to_utf8(piece);
-        if (piece.size() == text.size()) break;
-        utf8 += '\0';
-        text.remove_prefix(piece.size() + 1);
-    }
-    return utf8;
-}
-
 std::string unicode_to_text(std::string_view utf8)
 {
     utf8 = up_to_zero(utf8);

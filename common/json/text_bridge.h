@@ -9,9 +9,6 @@ bool is_ascii(std::string_view bytes);
 
 // A GBK text as UTF-8, read up to its first zero byte as every text is.
 std::string text_to_unicode(std::string_view text);
-// Like text_to_unicode, but zero bytes are kept (as U+0000) so that the parser
-// can refuse them at their place instead of silently cutting the input.
-std::string input_to_unicode(std::string_view text);
 // UTF-8 as a GBK text, up to its first zero byte; characters GBK lacks become "?".
 std::string unicode_to_text(std::string_view utf8);
 

@@ -126,11 +126,11 @@ TEST(JsonBadInput, InvalidUtf8IsRefusedByTheParser)
         SCOPED_TRACE(text);
         JsonValue value;
         JsonParseFailure failure;
-        EXPECT_FALSE(parse_json_text(text, value, failure));
+        EXPECT_FALSE(parse_json_text(text, JsonTextEncoding::utf8, value, failure));
     }
     JsonValue value;
     JsonParseFailure failure;
-    EXPECT_TRUE(parse_json_text("\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\"", value, failure));
+    EXPECT_TRUE(parse_json_text("\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\"", JsonTextEncoding::utf8, value, failure));
 }
 
 TEST(JsonBadInput, InvalidBytesInAnswersBecomeReplacementCharacters)

@@ -267,6 +267,19 @@ TEST(JsonRead, WriterEscapesExactlyTheListedCharacters)
     EXPECT_EQ(document.to_text(), "[\"\\\"\\\\/\\b\\f\\n\\r\\t\\u0000\\u001f\\u007f\\u0080\\u009f中 ~\"]");
 }
 
+TEST(JsonRead, GbkCharactersWhoseSecondByteIsABackslash)
+{
+    // 誠 is D5 5C in GBK: its second byte must not start an escape.
+    JsonDocument document;
+    ASSERT_TRUE(document.parse("{\"誠\":\"誠\\n\\u8aa0誠\",\"k\":\"乗\"}"));
+    EXPECT_EQ(document.get_text("誠"), "誠\n誠誠");
+    EXPECT_EQ(document.get_text("k"), "乗");
+    EXPECT_EQ(document.to_text(), "{\"誠\":\"誠\\n誠誠\",\"k\":\"乗\"}");
+    std::vector<std::string> names;
+    ASSERT_EQ(document.member_names(names), 2);
+    EXPECT_EQ(names[0], "誠");
+}
+
 TEST(JsonRead, MemberOrderAndRepeatedNames)
 {
     JsonDocument document;
