@@ -7,6 +7,11 @@
 //
 // The exchange itself runs over libcurl when the request is sent; reads then
 // hand out the received body. Bounds: see net_settings.h.
+//
+// Flags honoured: net_flag_secure (https), net_flag_no_auto_redirect. This layer
+// keeps no cookie store and no cache, so net_flag_no_cookies, net_flag_reload and
+// net_flag_need_file hold by themselves. Followed redirects may always cross
+// between http and https; the security flags are kept on the request as given.
 
 #include <cstddef>
 #include <cstdint>

@@ -162,6 +162,7 @@ TEST(WebRequestWire, MethodTableAndBodies)
         {4, "OPTIONS /m HTTP/1.1", "Content-Length: 4\r\n\r\nb=22"},
         {5, "DELETE /m HTTP/1.1", "Content-Length: 4\r\n\r\nb=22"},
         {6, "TRACE /m HTTP/1.1", "Content-Length: 4\r\n\r\nb=22"},
+        {7, "CONNECT /m HTTP/1.1", "Content-Length: 4\r\n\r\nb=22"},
     };
     LoopbackServer server(ok_answer(""), "127.0.0.2");
     const std::string url = server.base_url() + "/m";
