@@ -360,6 +360,22 @@ TEST(WebRequestRedirect, FollowedUnlessNoRedirect)
     EXPECT_EQ(server.requests().size(), 3u);
 }
 
+TEST(WebRequestRedirect, CookieAndAuthorizationLinesStayWithTheFirstHost)
+{
+    LoopbackServer other(ok_answer("elsewhere"), "127.0.0.12");
+    LoopbackServer first(
+        http_answer("HTTP/1.1 302 Found", "Location: " + other.base_url() + "/land\r\n", ""), "127.0.0.2");
+    std::string cookies = "sid=secret";
+    const Bytes body = web_request(first.base_url() + "/go",
+                                   {.cookies = &cookies, .extra_headers = "Authorization: Basic eDp5\r\nX-Keep: 1",
+                                    .add_default_headers = false});
+    EXPECT_EQ(text_of(body), "elsewhere");
+    EXPECT_NE(first.last_request().find("\r\nCookie: sid=secret\r\n"), std::string::npos);
+    EXPECT_NE(first.last_request().find("\r\nAuthorization: Basic eDp5\r\n"), std::string::npos);
+    EXPECT_EQ(other.last_request(), "GET /land HTTP/1.1\r\nHost: " + other.host_port() + "\r\n" +
+                                        agent_line + "X-Keep: 1\r\n\r\n");
+}
+
 TEST(WebRequestRedirect, EndlessRedirectsStopAfterABoundedNumberOfHops)
 {
     LoopbackServer server(http_answer("HTTP/1.1 302 Found", "Location: /again\r\n", "loop"), "127.0.0.2");
