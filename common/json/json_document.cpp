@@ -40,7 +40,9 @@ void JsonDocument::initialize()
 
 bool JsonDocument::parse(std::string_view text, bool direct, JsonError* error, bool want_error)
 {
-    initialize();
+    // Every parse starts from a fresh value, so copies made earlier keep the old
+    // one. A value nobody else refers to is simply reused.
+    if (!engine_ || engine_.use_count() > 1) initialize();
     if (!engine_) return false;
     try {
         engine_->root = JsonValue::make_null();

@@ -15,7 +15,7 @@
 // text where the error lies; `line` and `column` count from 1 (the column in
 // bytes of that line). All zero and empty when the parse met no error.
 struct JsonError {
-    std::int32_t number = 0;  // one of the JsonParseError codes
+    std::int32_t number = 0;  // a JsonParseError code (common/json/json_parser.h)
     std::string source;
     std::string description;
     std::string help_file;
@@ -48,9 +48,13 @@ public:
 
     // Replaces the root by the value of `text`; true when the new root is neither
     // null nor absent. With `direct` false a value that is itself a text is read
-    // once more as JSON, and an empty or blank text leaves the root absent; with
-    // `direct` true the value is taken as it is and an empty text is invalid.
-    // With `want_error` the details are written to *error (when given).
+    // once more (once only) as JSON, and an empty or blank text (JSON white space
+    // only) leaves the root absent; with `direct` true the value is taken as it is
+    // and an empty or blank text is invalid. Both readings are strict JSON: no
+    // comments, single quotes, NaN or trailing commas; unpaired \u surrogates,
+    // numbers beyond a double's range and zero bytes make the text invalid.
+    // An invalid text leaves the root null. With `want_error` the details are
+    // written to *error (when given).
     bool parse(std::string_view text, bool direct = false, JsonError* error = nullptr, bool want_error = false);
     // The root as compact JSON text ("" when absent).
     std::string to_text() const;
@@ -80,7 +84,8 @@ public:
     bool remove(std::string_view path);
 
     const std::string& name() const { return name_; }
-    // The value this document shares with its copies (nullptr after a move).
+    // The value this document shares with its copies (nullptr after a move): the
+    // counterpart of a script engine reference; holding it keeps the value alive.
     std::shared_ptr<JsonTree> engine() const { return engine_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "common/json/json_reading.h"
 
+#include <algorithm>
+
 #include "common/json/json_document.h"
 #include "common/json/text_bridge.h"
 

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "common/json/json_document.h"
+#include "common/json/json_parser.h"
+#include "common/json/json_writer.h"
 
 namespace {
 
@@ -265,6 +268,35 @@ TEST(JsonRead, WriterEscapesExactlyTheListedCharacters)
 
     ASSERT_TRUE(document.parse(R"(["\"\\\/\b\f\n\r\t\u0000\u001f\u007f\u0080\u009f中 ~"])"));
     EXPECT_EQ(document.to_text(), "[\"\\\"\\\\/\\b\\f\\n\\r\\t\\u0000\\u001f\\u007f\\u0080\\u009f中 ~\"]");
+}
+
+TEST(JsonRead, WriterEscapeListBoundaries)
+{
+    // Each range of the list, with its neighbours outside it (checked on the UTF-8 writer
+    // itself, since most of these characters have no GBK form).
+    struct Case {
+        char32_t code_point;
+        bool escaped;
+    };
+    const Case cases[] = {
+        {0x1F, true},    {0x20, false},   {0x7E, false},   {0x7F, true},    {0x9F, true},    {0xA0, false},
+        {0xAC, false},   {0xAD, true},    {0xAE, false},   {0x5FF, false},  {0x600, true},   {0x604, true},
+        {0x605, false},  {0x70E, false},  {0x70F, true},   {0x710, false},  {0x17B3, false}, {0x17B4, true},
+        {0x17B5, true},  {0x17B6, false}, {0x200B, false}, {0x200C, true},  {0x200F, true},  {0x2010, false},
+        {0x2027, false}, {0x2028, true},  {0x202F, true},  {0x2030, false}, {0x205F, false}, {0x2060, true},
+        {0x206F, true},  {0x2070, false}, {0x2400, false}, {0xFEFE, false}, {0xFEFF, true},  {0xFF00, false},
+        {0xFFEF, false}, {0xFFF0, true},  {0xFFFD, true},  {0xFFFF, true},  {0x10000, false}, {0x1F600, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.code_point));
+        std::string text;
+        append_utf8(c.code_point, text);
+        std::string json;
+        write_json(JsonValue::make_text(text), json);
+        char escape[16];
+        std::snprintf(escape, sizeof escape, "\"\\u%04x\"", static_cast<unsigned>(c.code_point));
+        EXPECT_EQ(json, c.escaped ? std::string(escape) : "\"" + text + "\"");
+    }
 }
 
 TEST(JsonRead, GbkCharactersWhoseSecondByteIsABackslash)
