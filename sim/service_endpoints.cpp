@@ -87,7 +87,8 @@ void handle_login(const httplib::Request &req, httplib::Response &res, SimContex
   const auto magic = parse_magic_code(code);
   Fault fault = context.faults.get(service + "-login");
   Fault qr_fault;
-  if (magic) (magic->for_qr_step ? qr_fault : fault) = magic->fault;
+  if (magic && magic->fault.kind != FaultKind::none)
+    (magic->for_qr_step ? qr_fault : fault) = magic->fault;
 
   nlohmann::json answer;
   if (std::string refused = check_login(context, service, code, type, region, magic.has_value());
@@ -172,7 +173,7 @@ void handle_check(const httplib::Request &req, httplib::Response &res, SimContex
   const std::string &code = *field(fields, "cdKey");
   const auto magic = parse_magic_code(code);
   Fault fault = context.faults.get("piggy-check");
-  if (magic && !magic->for_qr_step) fault = magic->fault;
+  if (magic && !magic->for_qr_step && magic->fault.kind != FaultKind::none) fault = magic->fault;
 
   std::optional<CodeStatus> status;
   if (magic) {
@@ -202,7 +203,9 @@ void handle_panda_login(const httplib::Request &req, httplib::Response &res,
 
   // Panda answers login and QR code in one: every fault goes to this answer.
   const auto magic = parse_magic_code(code);
-  const Fault fault = magic ? magic->fault : context.faults.get("panda-login");
+  const Fault fault = magic && magic->fault.kind != FaultKind::none
+                          ? magic->fault
+                          : context.faults.get("panda-login");
 
   nlohmann::json answer;
   if (std::string refused = check_login(context, "panda", code, type, region, magic.has_value());
