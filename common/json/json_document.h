@@ -1,9 +1,10 @@
 #pragma once
 // JsonDocument: one JSON value (JavaScript value model) read and changed by
-// dotted path ("data.session", "list[0]"). Texts cross this interface as GBK
-// texts and are Unicode inside. No operation throws: a failure gives the empty
-// value of its result kind (empty text, 0, false, an empty list, a document
-// without a value).
+// dotted path ("data.session", "list[0]", or with the document's name in front,
+// "da.data.session"; a member name is any run of characters other than ".",
+// "[" and "]"). Texts cross this interface as GBK texts and are Unicode inside.
+// No operation throws: a failure gives the empty value of its result kind
+// (empty text, 0, false, an empty list, a document without a value).
 
 #include <cstdint>
 #include <memory>
@@ -62,7 +63,9 @@ public:
     // Reading.
     bool resolve_path(std::string& path) const;  // rewrites `path` to the full path
     bool exists(std::string_view path) const;
-    int type_of(std::string_view path) const;  // 0 null/missing, 1 truth value, 2 number, 4 object, 5 array, 6 text, -1 unreachable
+    // 0 null or missing, 1 truth value, 2 number, 4 object, 5 array, 6 text;
+    // -1 when the node cannot be reached or the path is malformed.
+    int type_of(std::string_view path) const;
     std::string get_text(std::string_view path, bool as_json = false) const;
     std::string get_json(std::string_view path) const;
     double get_number(std::string_view path) const;
