@@ -1,8 +1,25 @@
 #include "common/text/encoding.h"
 
+#include <cstring>
+
 #include "platform/codepage/codepage.h"
 
 namespace {
+
+std::string_view up_to_first_zero(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+// Length of the leading run of ASCII bytes, eight bytes at a time.
+std::size_t ascii_run_length(std::string_view text, std::size_t from)
+{
+    std::size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i - from;
+}
 
 Bytes units_as_bytes(const std::u16string& units, bool with_terminator)
 {
@@ -57,10 +74,31 @@ std::string utf16_to_gbk(const Bytes& utf16) { return utf16_to_text(utf16, code_
 
 Bytes gbk_to_utf16(std::string_view text) { return to_utf16(bytes_of(text), code_page_gbk); }
 
-std::string utf8_to_gbk(const Bytes& utf8) { return utf16_to_gbk(to_utf16(utf8, code_page_utf8)); }
+// ASCII reads the same in UTF-8 and GBK, and no UTF-8 sequence, valid or not, holds an
+// ASCII byte: only the runs of other bytes go through the conversion. Answers are mostly
+// ASCII (a QR answer is a long base64 text), so this keeps them off the slow path.
+std::string utf8_to_gbk(const Bytes& utf8)
+{
+    const std::string_view input = up_to_first_zero(as_text_view(utf8));
+    std::string text;
+    text.reserve(input.size());
+    for (std::size_t at = 0; at < input.size();) {
+        const std::size_t ascii = ascii_run_length(input, at);
+        text.append(input.substr(at, ascii));
+        at += ascii;
+        std::size_t end = at;
+        while (end < input.size() && static_cast<unsigned char>(input[end]) >= 0x80) ++end;
+        if (end > at) text += utf16_to_gbk(to_utf16(bytes_of(input.substr(at, end - at)), code_page_utf8));
+        at = end;
+    }
+    return text;
+}
 
 std::string gbk_to_utf8(std::string_view text)
 {
+    // A GBK trail byte may be ASCII, so only an all-ASCII text is taken as it stands.
+    text = up_to_first_zero(text);
+    if (ascii_run_length(text, 0) == text.size()) return std::string(text);
     const Bytes bytes = from_utf16(gbk_to_utf16(text), code_page_utf8);
     return std::string(as_text_view(bytes));
 }
