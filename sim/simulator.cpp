@@ -80,6 +80,10 @@ void Simulator::configure(Listener &listener) {
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server.set_socket_options(listening_socket_options);
   server.set_payload_max_length(max_request_body);
+  // Headers and body go out in separate writes; without this Nagle holds the
+  // body back for the peer's delayed acknowledgement (about 40 ms an answer).
+  server.set_tcp_nodelay(true);
+  server.set_keep_alive_max_count(100);
   server.set_keep_alive_timeout(2);
   server.set_read_timeout(5);
   server.set_write_timeout(10);

@@ -2,12 +2,14 @@
 # Load run for marvoli-sim: wrk against the Star login and QR-code endpoints for
 # 10 s each; prints requests/s, errors (socket errors, non-2xx answers and
 # answers without code 1) and the simulator's RSS before and after.
-#   bash bench/sim/load.sh [path/to/marvoli-sim] [seconds] [connections]
+# Two rounds, so that a memory plateau (session table at its cap) shows.
+#   bash bench/sim/load.sh [path/to/marvoli-sim] [seconds] [connections] [rounds]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 sim=${1:-$here/../../build/sim/marvoli-sim}
 seconds=${2:-10}
 connections=${3:-16}
+rounds=${4:-2}
 bind=127.0.0.1
 work=$(mktemp -d)
 sim_pid=""
@@ -28,9 +30,12 @@ star=$(grep -o 'star=[^ ]*' "$work/ready" | cut -d= -f2)
 [[ -n $star ]] || { echo "load: the simulator did not start"; cat "$work/stderr"; exit 1; }
 
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$sim_pid/status"; }
-session=$(curl -s "$star/api/index4/login?cdKey=LOADCODE&type=1&session=&proxyId=-1&cid=-1" |
-  sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p')
-[[ -n $session ]] || { echo "load: no session"; exit 1; }
+# A fresh session each time: the login run fills the session table, which
+# forgets the oldest sessions beyond its cap.
+new_session() {
+  curl -s "$star/api/index4/login?cdKey=LOADCODE&type=1&session=&proxyId=-1&cid=-1" |
+    sed -n 's/.*"session":"\([0-9a-f]*\)".*/\1/p'
+}
 
 cat >"$work/count.lua" <<'LUA'
 -- Counts answers that are not a success (code 1) across all wrk threads.
@@ -52,11 +57,14 @@ LUA
 
 echo "marvoli-sim load: ${seconds}s per endpoint, $connections connections, 2 wrk threads"
 echo "RSS before: $(rss_kb) kB"
-for target in \
-  "login|$star/api/index4/login?cdKey=LOADCODE&type=1&session=&proxyId=-1&cid=-1" \
-  "qrcode|$star/api/index4/qrcode?session=$session&type=1&cid=-1&logintype=0&proxyId=-1"; do
-  name=${target%%|*}
-  url=${target#*|}
+for name in $(for _ in $(seq "$rounds"); do echo login qrcode; done); do
+  if [[ $name == login ]]; then
+    url="$star/api/index4/login?cdKey=LOADCODE&type=1&session=&proxyId=-1&cid=-1"
+  else
+    session=$(new_session)
+    [[ -n $session ]] || { echo "load: no session"; exit 1; }
+    url="$star/api/index4/qrcode?session=$session&type=1&cid=-1&logintype=0&proxyId=-1"
+  fi
   result=$(wrk -t2 -c"$connections" -d"${seconds}s" -s "$work/count.lua" "$url" | grep '^RESULT')
   echo "$name: ${result#RESULT }  RSS after: $(rss_kb) kB"
 done
