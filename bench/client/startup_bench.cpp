@@ -11,8 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Clocks and durations come with <thread>: <chrono> itself holds a unit literal
-// (micro sign) that the GBK execution character set cannot take.
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>

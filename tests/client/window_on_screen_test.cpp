@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-// Clocks and durations come with <thread>: <chrono> itself holds a unit literal
-// (micro sign) that the GBK execution character set cannot take.
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>

@@ -7,8 +7,7 @@
 #include <unistd.h>
 
 #include <array>
-// Clocks and durations come with <thread>: <chrono> itself holds a unit literal
-// (micro sign) that the GBK execution character set cannot take.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
