@@ -156,7 +156,7 @@ TEST(RegionCodes, EveryIndexMapsToItsCode)
     EXPECT_EQ(region_items()[30], "西藏");
 }
 
-std::string settings_with_key_reader_url() { return "http://10.1.2.3/api/app/appinit/"; }
+std::string custom_app_init_url() { return "http://10.1.2.3/api/app/appinit/"; }
 
 TEST(WindowCreation, SetsVersionSettingsAndCaption)
 {
@@ -164,12 +164,12 @@ TEST(WindowCreation, SetsVersionSettingsAndCaption)
     RecordingWindow window;
     on_window_created(window, [] {
         Settings settings = default_settings();
-        settings.app_init_url = settings_with_key_reader_url();
+        settings.app_init_url = custom_app_init_url();
         settings.app_key = "abcdefghijklmnopqrstuvwxy";
         return settings;
     });
     EXPECT_EQ(app_version, "2.02");
-    EXPECT_EQ(app_init_url, settings_with_key_reader_url());
+    EXPECT_EQ(app_init_url, custom_app_init_url());
     EXPECT_EQ(app_key, "abcdefghijklmnopqrstuvwxy");
     EXPECT_EQ(window.caption(), "Marvoli - Pellik - 仅供学习交流 v2.02");
 
