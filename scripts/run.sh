@@ -44,7 +44,7 @@ wait_for_line() {
 }
 
 if [[ -x $sim ]]; then
-  "$sim" --write-conf build/client/marvoli.conf --state-dir "$work/sim-state" >"$work/sim.out" 2>"$work/sim.err" &
+  "$sim" --write-conf build/client/marvoli.conf --state-dir build/sim-state >"$work/sim.out" 2>"$work/sim.err" &
   started+=($!)
   if wait_for_line "$work/sim.out" 30 ready; then
     echo "run: marvoli-sim is serving; settings written to build/client/marvoli.conf"
