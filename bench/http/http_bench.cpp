@@ -1,8 +1,6 @@
 // Sequential GETs of a 1 KB answer from a loopback server (cpp-httplib in this
 // process): web_request with a fresh session per call against a bare libcurl
 // easy handle created per request, in the same run, and winhttp_request's rate.
-// Compiled with a UTF-8 execution character set: cpp-httplib pulls in <chrono>,
-// whose unit literals do not convert to GBK.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

@@ -6,20 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <ctime>
+#include <chrono>
 #include <cstring>
 
 namespace {
 
-constexpr long idle_limit_ms = 60000;
-
-// <chrono> cannot be used in this tree (its unit literals do not convert to GBK).
-long monotonic_ms()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
+constexpr auto idle_limit = std::chrono::minutes(1);
 
 std::size_t content_length_of(const std::string& head)
 {
@@ -140,12 +132,12 @@ std::string LoopbackServer::last_request() const
 
 void LoopbackServer::serve()
 {
-    long last_work = monotonic_ms();
+    auto last_work = std::chrono::steady_clock::now();
     int index = 0;
     while (!stopping_) {
         pollfd waiting{listener_, POLLIN, 0};
         if (::poll(&waiting, 1, 50) <= 0) {
-            if (monotonic_ms() - last_work > idle_limit_ms) {
+            if (std::chrono::steady_clock::now() - last_work > idle_limit) {
                 return;  // nobody came for a minute: stop by ourselves
             }
             continue;
@@ -155,7 +147,7 @@ void LoopbackServer::serve()
             continue;
         }
         handle(client, index++);
-        last_work = monotonic_ms();
+        last_work = std::chrono::steady_clock::now();
     }
 }
 

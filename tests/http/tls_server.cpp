@@ -1,6 +1,4 @@
-// Compiled with a UTF-8 execution character set: cpp-httplib pulls in <chrono>,
-// whose unit literals do not convert to GBK. (CPPHTTPLIB_OPENSSL_SUPPORT comes
-// from the library's pkg-config flags.)
+// CPPHTTPLIB_OPENSSL_SUPPORT comes from the library's pkg-config flags.
 #include "tests/http/tls_server.h"
 
 #include <httplib.h>
