@@ -335,3 +335,33 @@ TEST_F(SimEndpoints, ClaimImageOverHttpsVerifiesAgainstTheWrittenCa) {
 }
 
 }  // namespace
+
+namespace {
+
+// Certificate files given on the command line replace the generated ones.
+TEST(SimGivenCertificate, ServesHttpsWithTheGivenFiles) {
+  TempDir dir;
+  SimProcess maker;
+  ASSERT_TRUE(maker.start(sim_args("127.0.0.7", dir.path() + "/made")));
+  ASSERT_EQ(maker.stop(), 0);
+  const std::string made = dir.path() + "/made/";
+  SimProcess sim;
+  ASSERT_TRUE(sim.start(sim_args("127.0.0.7", dir.path() + "/state",
+                                 {"--tls-cert", made + "server.pem", "--tls-key", made + "server-key.pem",
+                                  "--tls-ca", made + "ca.pem"})))
+      << sim.stderr_text();
+  EXPECT_EQ(sim.url("ca"), made + "ca.pem");
+  HttpResult image = https_get(sim.url("https") + "/urlwx/tovbex.php", made + "ca.pem");
+  EXPECT_EQ(image.curl_error, CURLE_OK);
+  EXPECT_FALSE(read_qr(image.body).empty());
+  EXPECT_EQ(sim.stop(), 0);
+
+  SimProcess broken;
+  ASSERT_TRUE(broken.start(sim_args("127.0.0.7", dir.path() + "/state",
+                                    {"--tls-cert", made + "ca.pem", "--tls-key", made + "missing.pem"}),
+                           false));
+  EXPECT_EQ(broken.wait_exit(), 1);
+  EXPECT_NE(broken.stderr_text().find("cannot load the TLS certificate"), std::string::npos);
+}
+
+}  // namespace
