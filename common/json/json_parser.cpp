@@ -36,14 +36,6 @@ inline bool word_needs_care(std::uint64_t word)
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Length of the GBK character at `p` (a byte of 0x80 or above): a lead byte
 // with a byte of the trail range after it is one character, any other byte
 // stands alone. A trail byte may be a backslash, which must not start an escape.
@@ -276,7 +268,7 @@ bool Parser<encoding>::read_escape(std::string& out)
         if (end_ - p_ < 4) return false;
         unit = 0;
         for (int i = 0; i < 4; ++i) {
-            int digit = hex_value(p_[i]);
+            int digit = hex_digit_value(p_[i]);
             if (digit < 0) return false;
             unit = unit * 16 + static_cast<char32_t>(digit);
         }
@@ -412,6 +404,14 @@ bool parse_json_text(std::string_view text, JsonTextEncoding encoding, JsonValue
         failure.error = JsonParseError::out_of_memory;
         return false;
     }
+}
+
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 void append_utf8(char32_t cp, std::string& out)

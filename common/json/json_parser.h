@@ -44,6 +44,8 @@ enum class JsonTextEncoding { utf8, gbk };
 // character become "?" as the code-page conversion has it.
 bool parse_json_text(std::string_view text, JsonTextEncoding encoding, JsonValue& out, JsonParseFailure& failure);
 
+// The value of a hexadecimal digit (either case), or -1.
+int hex_digit_value(char c);
 // Appends the UTF-8 form of a code point (U+0000 to U+10FFFF, no surrogates).
 void append_utf8(char32_t code_point, std::string& out);
 // Length of the valid UTF-8 sequence at `p` that starts with a byte of 0x80 or

@@ -30,8 +30,6 @@ struct JsonNodeRef {
 
     // Exists and is not null.
     bool has_value() const { return state == JsonNodeState::found && node->has_value(); }
-    // Exists with a value, null included.
-    bool present() const { return state == JsonNodeState::found && node->kind != JsonKind::absent; }
 };
 
 // Resolves `steps` (the path after the document's name) from `root`. With

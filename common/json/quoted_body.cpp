@@ -4,29 +4,12 @@
 
 namespace {
 
-constexpr std::string_view line_separator = "\xE2\x80\xA8";      // U+2028
-constexpr std::string_view paragraph_separator = "\xE2\x80\xA9";  // U+2029
-
-bool starts_line_end(std::string_view text)
-{
-    return !text.empty() && (text.front() == '\n' || text.front() == '\r' || text.starts_with(line_separator) ||
-                             text.starts_with(paragraph_separator));
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool read_hex(std::string_view& text, int digits, char32_t& value)
 {
     if (text.size() < static_cast<std::size_t>(digits)) return false;
     value = 0;
     for (int i = 0; i < digits; ++i) {
-        int digit = hex_value(text[static_cast<std::size_t>(i)]);
+        int digit = hex_digit_value(text[static_cast<std::size_t>(i)]);
         if (digit < 0) return false;
         value = value * 16 + static_cast<char32_t>(digit);
     }
@@ -42,10 +25,6 @@ bool decode_escape(std::string_view& text, std::string& out)
     if (text.empty()) return false;  // the backslash would escape the closing apostrophe
     if (text.starts_with("\r\n")) {  // line continuation
         text.remove_prefix(2);
-        return true;
-    }
-    if (text.starts_with(line_separator) || text.starts_with(paragraph_separator)) {
-        text.remove_prefix(3);
         return true;
     }
     char c = text.front();
@@ -112,23 +91,16 @@ bool decode_quoted_body(std::string_view text, std::string& out)
     out.clear();
     out.reserve(text.size());
     while (!text.empty()) {
-        std::size_t special = text.find_first_of("\\'\r\n\xE2");
+        std::size_t special = text.find_first_of("\\'\r\n");
         if (special == std::string_view::npos) {
             out += text;
             return true;
         }
         out += text.substr(0, special);
         text.remove_prefix(special);
-        char c = text.front();
-        if (c == '\\') {
-            text.remove_prefix(1);
-            if (!decode_escape(text, out)) return false;
-        } else if (c == '\'' || starts_line_end(text)) {
-            return false;
-        } else {  // another character whose UTF-8 form starts with 0xE2
-            out += c;
-            text.remove_prefix(1);
-        }
+        if (text.front() != '\\') return false;  // an apostrophe or a line end that is not escaped
+        text.remove_prefix(1);
+        if (!decode_escape(text, out)) return false;
     }
     return true;
 }

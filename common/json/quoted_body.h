@@ -1,7 +1,7 @@
 #pragma once
 // Items given as plain text to add_item and set_item are read as the inside of a
 // single-quoted script string literal: backslash escapes are decoded, and an
-// apostrophe or a line end that is not escaped is an error.
+// apostrophe, carriage return or line feed that is not escaped is an error.
 
 #include <string>
 #include <string_view>
