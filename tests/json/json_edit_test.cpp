@@ -37,6 +37,15 @@ TEST(JsonEdit, BackslashPlaceholderRoundTrip)
     ASSERT_EQ(document.node_values(values), 1);
     EXPECT_EQ(values[0].find('\\'), std::string::npos);  // listing keeps the placeholder
 
+    // Elements read back with backslashes too, and get_object reads the JSON text it
+    // builds, where the caller's \u0031 has become an escape: the text 1, then the number 1.
+    ASSERT_TRUE(document.set_json("list", "[0]"));
+    ASSERT_TRUE(document.set_text("list[0]", "\\u0031"));
+    EXPECT_EQ(document.get_item_text(0, "list"), "\\u0031");
+    EXPECT_EQ(document.get_item_text(0, "list", true), "\"\\u0031\"");
+    EXPECT_EQ(document.get_item_object(0, "list").to_text(), "1");
+    EXPECT_EQ(document.get_object("list[0]").to_text(), "1");
+
     // Quotes, apostrophes and line ends are stored unchanged.
     ASSERT_TRUE(document.set_text("q", "'a\"\r\n"));
     EXPECT_EQ(document.get_text("q"), "'a\"\r\n");
