@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 #include "common/text/text_primitives.h"
@@ -81,10 +82,20 @@ private:
     curl_slist* list_ = nullptr;
 };
 
+bool is_followed_status(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 struct TransferState {
     const ExchangeRequest* request = nullptr;
     std::string block;
     bool block_complete = false;
+    long status = 0;              // of the answer being received
+    bool has_location = false;
+    // The answer is a redirect that will be followed: its body is no part of the
+    // result, so it is neither handed to on_body nor counted as progress.
+    bool redirect_answer = false;
     Bytes body;
     bool over_cap = false;
     std::uint64_t last_now = 0, last_total = 0;
@@ -100,12 +111,20 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         state->block.clear();
         state->block_complete = false;
         state->body.clear();
+        const std::size_t space = line.find(' ');
+        state->status = space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
+        state->has_location = false;
+        state->redirect_answer = false;
+    } else if (starts_with_text(line, "Location:", true)) {
+        state->has_location = true;
     }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.remove_suffix(1);
     }
     if (line.empty()) {
         state->block_complete = true;
+        state->redirect_answer = state->request->follow_redirects && state->has_location &&
+                                 is_followed_status(state->status);
     } else {
         state->block.append(line);
         state->block += "\r\n";
@@ -118,6 +137,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     auto* state = static_cast<TransferState*>(user);
     const std::size_t length = size * count;
     if (state->request->on_body) {
+        if (state->redirect_answer) {
+            return length;
+        }
         return state->request->on_body(data, length) ? length : 0;
     }
     if (state->body.size() + length > net_body_cap) {
@@ -133,6 +155,9 @@ int on_progress(void* user, curl_off_t download_total, curl_off_t download_now, 
                 curl_off_t)
 {
     auto* state = static_cast<TransferState*>(user);
+    if (state->redirect_answer) {
+        return 0;
+    }
     const auto now = static_cast<std::uint64_t>(download_now);
     const auto total = static_cast<std::uint64_t>(download_total);
     if (now != state->last_now || total != state->last_total) {
@@ -402,11 +427,6 @@ HopOutcome run_hop(const ExchangeRequest& request, const Hop& hop)
     }
     curl_easy_cleanup(curl);
     return outcome;
-}
-
-bool is_followed_status(long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ struct ExchangeRequest {
     // Share holding a cookie store kept between exchanges; nullptr: none.
     CurlShare* cookie_share = nullptr;
     // Progress (bytes received, total expected or 0), called on the calling thread.
+    // The answers of redirects that are followed are not counted.
     std::function<void(std::uint64_t, std::uint64_t)> on_progress;
     // Receives the body instead of the result's buffer when set; returns false to abort.
+    // Bodies of redirects that are followed are not passed on.
     std::function<bool(const char*, std::size_t)> on_body;
 };
 

@@ -127,6 +127,35 @@ TEST_F(DownloadTest, FileWithProgressOnTheDownloadingThread)
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"marvoli"});  // no temporary left
 }
 
+TEST_F(DownloadTest, FileThroughARedirectHoldsOnlyTheFinalBody)
+{
+    // Redirect answers usually carry a short body of their own; it must not end up in the file
+    // nor in the progress counts.
+    const std::string content(3000, 'n');
+    LoopbackServer server(
+        [&content](const std::string& request, int) {
+            if (request.find(" /latest ") != std::string::npos) {
+                return ScriptedReply{http_answer("HTTP/1.1 302 Found", "Location: /v2\r\n",
+                                                 std::string(2000, 'r'))};
+            }
+            return ScriptedReply{http_answer("HTTP/1.1 200 OK", "", content)};
+        },
+        "127.0.0.10");
+    const std::filesystem::path target = folder_ / "marvoli";
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> notifications;
+    EXPECT_EQ(download_to_file(server.base_url() + "/latest", target.string(),
+                               [&](std::uint64_t count, std::uint64_t total) {
+                                   notifications.emplace_back(count, total);
+                               }),
+              download_ok);
+    EXPECT_TRUE(read_file(target) == content) << read_file(target).size() << " bytes written";
+    ASSERT_EQ(server.requests().size(), 2u);
+    for (const auto& [count, total] : notifications) {
+        EXPECT_LE(count, content.size());
+        EXPECT_TRUE(total == 0 || total == content.size()) << total;
+    }
+}
+
 TEST_F(DownloadTest, FailureLeavesTheExistingFileAlone)
 {
     const std::filesystem::path target = folder_ / "marvoli";
