@@ -25,12 +25,13 @@ std::size_t host_offset(std::string_view url)
 
 std::string join_items(const std::vector<std::string>& items, std::string_view separator)
 {
+    // A separator between every two items, empty ones included.
     std::string joined;
-    for (const std::string& item : items) {
-        if (!joined.empty()) {
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        if (at > 0) {
             joined += separator;
         }
-        joined += item;
+        joined += items[at];
     }
     return joined;
 }

@@ -161,6 +161,7 @@ TEST(MergeCookies, Cases)
         {"a=1; b=2; a=1", "c=3", "c=3; a=1; b=2", "c=3"},
         {"ab=deleted", "", "", ""},
         {"x", "", "x", ""},                 // shorter than "=deleted" stays
+        {"; a=1", "", "; a=1", ""},         // an empty first item keeps its separator
     };
     for (const Case& c : cases) {
         std::string old_cookies = c.old_cookies;
@@ -177,6 +178,7 @@ TEST(RemoveDuplicateItems, Cases)
     EXPECT_EQ(remove_duplicate_items("", "; "), "");
     EXPECT_EQ(remove_duplicate_items("a,b,,b,", ","), "a,b,");
     EXPECT_EQ(remove_duplicate_items("X; x", "; "), "X; x");
+    EXPECT_EQ(remove_duplicate_items(",a,,a", ","), ",a");  // a leading empty item is an item too
 }
 
 TEST(Base64Encode, Rfc4648Vectors)
