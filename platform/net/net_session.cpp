@@ -18,6 +18,26 @@ std::vector<std::string> header_lines(std::string_view header_text)
     return lines;
 }
 
+// A name the resolver could look up: letters, digits, "-", "." and "_", or an IPv6
+// literal in brackets. Anything else ("@", "?", "#", "/", spaces, control or non-ASCII
+// bytes) would change how the address is read, so it is looked up nowhere.
+bool is_ascii_alnum(char byte)
+{
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+}
+
+bool is_resolvable_host(std::string_view host)
+{
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        return std::all_of(host.begin() + 1, host.end() - 1, [](char byte) {
+            return is_ascii_alnum(byte) || byte == ':' || byte == '.';
+        });
+    }
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](char byte) {
+        return is_ascii_alnum(byte) || byte == '-' || byte == '.' || byte == '_';
+    });
+}
+
 }  // namespace
 
 std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32_t access,
@@ -72,6 +92,13 @@ bool net_send_request(NetRequest& request, std::string_view header_text, const B
     const NetSession& session = *connection.session;
     const bool secure = (request.flags & net_flag_secure) != 0;
     const int port = connection.port != 0 ? connection.port : (secure ? 443 : 80);
+    if (!is_resolvable_host(connection.host)) {
+        // As a name that cannot be resolved: the send fails and nothing is received.
+        request.answer = ExchangeResult{};
+        request.sent = true;
+        request.read_position = 0;
+        return false;
+    }
 
     ExchangeRequest exchange;
     exchange.url = std::string(secure ? "https://" : "http://") + connection.host + ":" +

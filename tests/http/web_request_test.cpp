@@ -306,6 +306,24 @@ TEST(WebRequestFailure, NoConnectionLeavesTheCallersVariablesAlone)
     EXPECT_TRUE(body_bytes.empty());
 }
 
+TEST(WebRequestFailure, AHostThatNoNameCanBeIsNotLookedUp)
+{
+    // url_host keeps "x@" and "?q=1" as part of the host; such a name cannot be resolved, and
+    // the address must not be reread as user "x" at 127.0.0.2 (which would add an
+    // Authorization line) or as host 127.0.0.2 with the target "/?q=1...".
+    LoopbackServer server(ok_answer("reached"), "127.0.0.2");
+    const std::string port = std::to_string(server.port());
+    for (const std::string& url : {"http://x@127.0.0.2:" + port + "/p", "http://x:y@127.0.0.2:" + port + "/p",
+                                   std::string("http://127.0.0.2?q=1")}) {
+        std::string headers = "stale";
+        std::string cookies = "a=1";
+        EXPECT_TRUE(web_request(url, {.cookies = &cookies, .response_headers = &headers}).empty()) << url;
+        EXPECT_EQ(headers, "") << url;  // a failed send, as for a name not found
+        EXPECT_EQ(cookies, "a=1") << url;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(WebRequestFailure, ResetMidBodyKeepsWhatArrivedAndTheHeaders)
 {
     LoopbackServer server(
