@@ -165,7 +165,17 @@ bool Simulator::start(std::string &error) {
   context_.http_base = "http://" + url_host() + ":" + std::to_string(options_.http_port);
   for (Listener &listener : listeners_)
     threads_.emplace_back([server = listener.server.get()] { server->listen_after_bind(); });
-  return true;
+  // A server's stop() does nothing until its accept loop runs; waiting for the
+  // loops here means that a signal right after the ready line still stops them.
+  for (int waited = 0; waited < 1000; ++waited) {
+    bool all_running = true;
+    for (Listener &listener : listeners_) all_running = all_running && listener.server->is_running();
+    if (all_running) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  error = "the servers did not start listening";
+  stop();
+  return false;
 }
 
 void Simulator::stop() {

@@ -185,7 +185,7 @@ TEST_P(SessionService, LoginRefusalsCarryTheServiceMessage) {
 
 TEST_P(SessionService, QrCodeRefusalsForBadSessions) {
   const ServiceCase &p = GetParam();
-  start({"--session-ttl", "1"});
+  start();
   const std::string session = login(p.service, fetch_code(sim, p.xz), "1", p.region);
   ASSERT_FALSE(session.empty());
   const std::string other_service = p.service == "star" ? "piggy" : "star";
@@ -207,6 +207,13 @@ TEST_P(SessionService, QrCodeRefusalsForBadSessions) {
     EXPECT_EQ(answer["code"], 0) << answer;
     EXPECT_EQ(answer["msg"], utf8(c.message));
   }
+}
+
+TEST_P(SessionService, QrCodeOfAnExpiredSessionIsRefused) {
+  const ServiceCase &p = GetParam();
+  start({"--session-ttl", "1"});
+  const std::string session = login(p.service, fetch_code(sim, p.xz), "1", p.region);
+  ASSERT_FALSE(session.empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(1300));
   nlohmann::json expired = get_json(qrcode_url(sim.url(p.service), session, "1", p.region));
   EXPECT_EQ(expired["code"], 0);
