@@ -265,3 +265,21 @@ std::string remove_duplicate_items(std::string_view list, std::string_view separ
     }
     return join_items(kept, separator);
 }
+
+std::string escape_control_bytes(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char byte : text) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value < 0x20 || value == 0x7F) {
+            escaped += '%';
+            escaped += hex[value >> 4];
+            escaped += hex[value & 15];
+        } else {
+            escaped += byte;
+        }
+    }
+    return escaped;
+}

@@ -49,3 +49,7 @@ std::string merge_cookies(std::string& old_cookies, std::string& new_cookies);
 
 // The list with repeated items (exact text) removed, first occurrences kept in order.
 std::string remove_duplicate_items(std::string_view list, std::string_view separator);
+
+// The text with its control bytes (below 0x20, and 0x7F) percent-encoded ("\r" -> "%0D"),
+// every other byte kept: an address quoted in a header line cannot break that line.
+std::string escape_control_bytes(std::string_view text);

@@ -48,7 +48,7 @@ void add_default_headers(std::string& header_text, std::string_view url, int met
     }
     if (!contains_text(header_text, "Referer:", true)) {
         header_text += "\r\nReferer: ";
-        header_text += url;
+        header_text += escape_control_bytes(url);  // a CR LF in the address must not start a new line
     }
     if (!contains_text(header_text, "Accept-Language:", true)) {
         header_text += "\r\nAccept-Language: zh-cn";

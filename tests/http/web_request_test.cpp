@@ -221,6 +221,17 @@ TEST(WebRequestWire, UrlForms)
     }
 }
 
+TEST(WebRequestWire, ALineBreakInTheAddressAddsNoHeaderLine)
+{
+    // The address goes into the default Referer line; its CR LF must not split that line.
+    LoopbackServer server(ok_answer("ok"), "127.0.0.2");
+    const std::string url = server.base_url() + "/h\r\nX-Injected: 1";
+    EXPECT_EQ(text_of(web_request(url)), "ok");
+    EXPECT_EQ(server.last_request(), "GET /h%0D%0AX-Injected:%201 HTTP/1.1\r\nHost: " + server.host_port() +
+                                         "\r\n" + agent_line + "Accept: */*\r\nReferer: " + server.base_url() +
+                                         "/h%0D%0AX-Injected: 1\r\nAccept-Language: zh-cn\r\n\r\n");
+}
+
 TEST(WebRequestAnswer, SetCookieCollectionAndMerge)
 {
     LoopbackServer server(

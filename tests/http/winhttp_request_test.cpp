@@ -52,6 +52,17 @@ TEST_F(WinHttpRequestTest, AccessCodeCallSendsExactlyTheseLinesInThisOrder)
                                          "Content-Length: 4\r\n\r\nxz=1");
 }
 
+TEST_F(WinHttpRequestTest, ALineBreakInTheAddressAddsNoHeaderLine)
+{
+    LoopbackServer server(ok_answer("ok"), "127.0.0.6");
+    const std::string url = server.base_url() + "/h\r\nX-Injected: 1";
+    EXPECT_EQ(text_of(winhttp_request(url)), "ok");
+    EXPECT_EQ(server.last_request(), "GET /h%0D%0AX-Injected:%201 HTTP/1.1\r\nHost: " + server.host_port() +
+                                         "\r\nAccept: */*\r\nReferer: " + server.base_url() +
+                                         "/h%0D%0AX-Injected: 1\r\nAccept-Language: zh-cn\r\n" + agent_line +
+                                         "\r\n");
+}
+
 TEST_F(WinHttpRequestTest, TimeoutValues)
 {
     struct Case {
