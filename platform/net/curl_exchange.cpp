@@ -349,6 +349,9 @@ HopOutcome run_hop(const ExchangeRequest& request, const Hop& hop)
         }
         // A blank value is written "Name;" for curl, which sends it as "Name:".
         const std::string curl_line = value_is_blank(line) ? name + ";" : line;
+        if (same_name(name, "Proxy-Authorization") && proxy.kind != ProxySetting::Kind::http) {
+            continue;  // no http proxy on this hop's route: the server must not see proxy credentials
+        }
         if (tunnelled && same_name(name, "Proxy-Authorization")) {
             proxy_headers.add(curl_line);  // belongs to the proxy, never to the server
             continue;

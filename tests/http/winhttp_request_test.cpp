@@ -151,6 +151,15 @@ TEST_F(WinHttpRequestTest, ProxyCredentials)
                           .credentials_for_proxy = 0, .add_default_headers = false});
     EXPECT_EQ(proxy.last_request(), "GET http://127.0.0.8:82/p HTTP/1.1\r\nHost: 127.0.0.8:82\r\n\r\n");
 
+    // A proxy text that names no proxy for this scheme: the server gets no proxy credentials.
+    LoopbackServer server_direct(ok_answer("direct"), "127.0.0.6");
+    EXPECT_EQ(text_of(winhttp_request(server_direct.base_url() + "/d",
+                                      {.proxy = "https=" + proxy.host_port(), .user_name = "user",
+                                       .password = "pass", .add_default_headers = false})),
+              "direct");
+    EXPECT_EQ(server_direct.last_request(),
+              "GET /d HTTP/1.1\r\nHost: " + server_direct.host_port() + "\r\n\r\n");
+
     // A user name without a proxy sets no credentials at all.
     LoopbackServer server(ok_answer("direct"), "127.0.0.6");
     winhttp_request(server.base_url() + "/d",
