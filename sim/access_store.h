@@ -1,9 +1,7 @@
 #pragma once
 // The simulator's memory of issued access codes and open login sessions.
 // Every operation locks, so concurrent requests see one consistent state.
-// <chrono> itself does not compile with a GBK execution character set (its
-// "µs" suffix); <thread> brings the clocks and durations.
-#include <thread>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <mutex>

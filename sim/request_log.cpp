@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// <chrono> itself does not compile with a GBK execution character set (its
-// "µs" suffix); <thread> brings the clocks and durations.
-#include <thread>
+#include <chrono>
 #include <ctime>
 #include <nlohmann/json.hpp>
 

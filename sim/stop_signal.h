@@ -1,8 +1,6 @@
 #pragma once
 // Wakes waiting handlers (slow answers) when the simulator shuts down.
-// <chrono> itself does not compile with a GBK execution character set (its
-// "µs" suffix); <thread> brings the clocks and durations.
-#include <thread>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
