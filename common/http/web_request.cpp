@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/http/default_headers.h"
 #include "common/http/http_text.h"
 #include "common/text/text_primitives.h"
 #include "platform/net/net_session.h"
@@ -36,26 +37,6 @@ std::string agent_of(const std::string& header_text)
         agent = std::string(default_user_agent);
     }
     return agent;
-}
-
-void add_default_headers(std::string& header_text, std::string_view url, int method)
-{
-    if (header_text.empty()) {
-        header_text = "Accept: */*";
-    }
-    if (!contains_text(header_text, "Accept:", true)) {
-        header_text += "\r\nAccept: */*";
-    }
-    if (!contains_text(header_text, "Referer:", true)) {
-        header_text += "\r\nReferer: ";
-        header_text += escape_control_bytes(url);  // a CR LF in the address must not start a new line
-    }
-    if (!contains_text(header_text, "Accept-Language:", true)) {
-        header_text += "\r\nAccept-Language: zh-cn";
-    }
-    if (method == 1 && !contains_text(header_text, "Content-Type:", true)) {
-        header_text += "\r\nContent-Type: application/x-www-form-urlencoded";
-    }
 }
 
 }  // namespace
@@ -129,7 +110,10 @@ Bytes web_request(std::string_view url, const WebRequestOptions& options)
                                          net_security_ignore_redirect_to_http);
 
     if (options.add_default_headers.value_or(true)) {
-        add_default_headers(header_text, url, method);
+        if (header_text.empty()) {
+            header_text = "Accept: */*";
+        }
+        append_missing_default_headers(header_text, url, method);
     }
     const std::string cookies = options.cookies != nullptr ? *options.cookies : std::string();
     if (!cookies.empty()) {

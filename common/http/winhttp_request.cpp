@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/http/base64_encode.h"
+#include "common/http/default_headers.h"
 #include "common/http/http_text.h"
 #include "common/http/web_request.h"
 #include "common/text/text_primitives.h"
@@ -11,27 +12,6 @@
 namespace {
 
 constexpr long default_timeout_ms = 15000;
-
-void add_default_headers(std::string& header_text, std::string_view url, int method)
-{
-    if (!contains_text(header_text, "Accept:", true)) {
-        header_text += "\r\nAccept: */*";
-    }
-    if (!contains_text(header_text, "Referer:", true)) {
-        header_text += "\r\nReferer: ";
-        header_text += escape_control_bytes(url);  // a CR LF in the address must not start a new line
-    }
-    if (!contains_text(header_text, "Accept-Language:", true)) {
-        header_text += "\r\nAccept-Language: zh-cn";
-    }
-    if (!contains_text(header_text, "User-Agent:", true)) {
-        header_text += "\r\nUser-Agent: ";
-        header_text += default_user_agent;
-    }
-    if (method == 1 && !contains_text(header_text, "Content-Type:", true)) {
-        header_text += "\r\nContent-Type: application/x-www-form-urlencoded";
-    }
-}
 
 void set_header_lines(HttpRequestObject& object, const std::string& header_text)
 {
@@ -94,7 +74,7 @@ Bytes winhttp_request(std::string_view url, const WinHttpRequestOptions& options
 
     std::string header_text = options.extra_headers.value_or("");
     if (options.add_default_headers.value_or(true)) {
-        add_default_headers(header_text, url, method);
+        append_missing_default_headers(header_text, url, method, default_user_agent);
     }
     if (options.fix_header_case.value_or(true)) {
         header_text = normalize_header_names(header_text);
