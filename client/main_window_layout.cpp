@@ -17,11 +17,11 @@ constexpr int log = c(Control::页面_更新记录);
 constexpr std::string_view status_note =
     "注：每个权限码随机，对应一个微信清粉，请勿重复获取，【登陆成功后,检测记录在扫码的微信文件传输助手中查看】";
 
-std::array<UiControlSpec, control_count> build_layout()
+std::array<UiControlPlacement, control_count> build_layout()
 {
     using K = UiKind;
-    std::array<UiControlSpec, control_count> layout{};
-    auto put = [&layout](Control control, UiControlSpec spec) { layout[c(control)] = spec; };
+    std::array<UiControlPlacement, control_count> layout{};
+    auto put = [&layout](Control control, UiControlPlacement placement) { layout[c(control)] = placement; };
 
     put(Control::按钮_熊猫清粉, {K::button, window, 8, 17, 88, 34, "熊猫清粉"});
     put(Control::按钮_星星清粉, {K::button, window, 8, 65, 88, 34, "星星清粉"});
@@ -81,7 +81,7 @@ std::array<UiControlSpec, control_count> build_layout()
 
 }  // namespace
 
-const std::array<UiControlSpec, control_count>& main_window_layout()
+const std::array<UiControlPlacement, control_count>& main_window_layout()
 {
     static const auto layout = build_layout();
     return layout;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "client/controls.h"
-#include "platform/ui/ui_control_spec.h"
+#include "platform/ui/ui_control_placement.h"
 
 // The drawing area of the window. The status bar sits along its bottom edge.
 inline constexpr int main_window_width = 767;
@@ -19,4 +19,4 @@ inline constexpr std::string_view main_window_design_caption = "Marvoli - Pellik
 inline constexpr std::string_view main_window_class = "marvoli";
 
 // Indexed by Control; containers come before the controls they hold.
-const std::array<UiControlSpec, control_count>& main_window_layout();
+const std::array<UiControlPlacement, control_count>& main_window_layout();

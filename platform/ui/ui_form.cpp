@@ -44,26 +44,26 @@ UiForm::~UiForm()
     window_.reset();
 }
 
-int UiForm::add(const UiControlSpec& spec)
+int UiForm::add(const UiControlPlacement& placement)
 {
     auto control = std::make_unique<Control>();
-    control->kind = spec.kind;
+    control->kind = placement.kind;
     Fl_Group* parent = window_.get();
-    if (spec.container != ui_window) {
-        const Control& holder = *controls_.at(static_cast<std::size_t>(spec.container));
+    if (placement.container != ui_window) {
+        const Control& holder = *controls_.at(static_cast<std::size_t>(placement.container));
         parent = holder.widget->as_group();
         control->left = holder.left;
         control->top = holder.top;
     }
-    control->left += spec.x;
-    control->top += spec.y;
-    const int x = control->left, y = control->top, w = spec.w, h = spec.h;
-    const std::string text = to_ui_text(spec.text);
+    control->left += placement.x;
+    control->top += placement.y;
+    const int x = control->left, y = control->top, w = placement.w, h = placement.h;
+    const std::string text = to_ui_text(placement.text);
 
     // Widgets are placed in their parent by hand, not by FLTK's "current group".
     Fl_Group::current(nullptr);
     Fl_Widget* widget = nullptr;
-    switch (spec.kind) {
+    switch (placement.kind) {
     case UiKind::button: {
         widget = new Fl_Button(x, y, w, h);
         widget->copy_label(text.c_str());

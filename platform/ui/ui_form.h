@@ -1,5 +1,5 @@
 #pragma once
-// A top-level window built from UiControlSpec rows, with the operations
+// A top-level window built from UiControlPlacement rows, with the operations
 // programs perform on its controls. Controls are named by the index add()
 // returned. All texts in and out are GBK; conversion happens inside.
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/text/bytes.h"
-#include "platform/ui/ui_control_spec.h"
+#include "platform/ui/ui_control_placement.h"
 
 class Fl_Double_Window;
 class Fl_Text_Buffer;
@@ -26,7 +26,7 @@ public:
     UiForm& operator=(const UiForm&) = delete;
 
     // Builds the control; its container must have been added before. Returns its index.
-    int add(const UiControlSpec& spec);
+    int add(const UiControlPlacement& placement);
     // The items of a combo box; none is chosen afterwards.
     void set_items(int combo, std::span<const std::string_view> items);
     // `handler` runs on every click of a button or radio button (a radio that

@@ -27,17 +27,17 @@ TEST(MainWindowLayout, EveryControlLiesInsideItsContainer)
 {
     const auto& layout = main_window_layout();
     for (int i = 0; i < control_count; ++i) {
-        const UiControlSpec& spec = layout[i];
+        const UiControlPlacement& placement = layout[i];
         int container_w = main_window_width, container_h = main_window_height;
-        if (spec.container != ui_window) {
-            ASSERT_LT(spec.container, i) << "control " << i << " comes before its container";
-            container_w = layout[spec.container].w;
-            container_h = layout[spec.container].h;
+        if (placement.container != ui_window) {
+            ASSERT_LT(placement.container, i) << "control " << i << " comes before its container";
+            container_w = layout[placement.container].w;
+            container_h = layout[placement.container].h;
         }
-        EXPECT_GT(spec.w, 0) << i;
-        EXPECT_GT(spec.h, 0) << i;
-        EXPECT_LE(spec.x + spec.w, container_w) << "control " << i;
-        EXPECT_LE(spec.y + spec.h, container_h) << "control " << i;
+        EXPECT_GT(placement.w, 0) << i;
+        EXPECT_GT(placement.h, 0) << i;
+        EXPECT_LE(placement.x + placement.w, container_w) << "control " << i;
+        EXPECT_LE(placement.y + placement.h, container_h) << "control " << i;
     }
 }
 
@@ -46,10 +46,10 @@ TEST(MainWindowLayout, PagesAreTheFiveChildrenOfTheTabControlInOrder)
     const auto& layout = main_window_layout();
     const char* titles[] = {"熊猫清粉", "星星清粉", "小猪清粉", "使用帮助", "更新记录"};
     std::vector<std::string> found;
-    for (const auto& spec : layout)
-        if (spec.kind == UiKind::page) {
-            EXPECT_EQ(spec.container, index_of(Control::高级选择夹1));
-            found.emplace_back(spec.text);
+    for (const auto& placement : layout)
+        if (placement.kind == UiKind::page) {
+            EXPECT_EQ(placement.container, index_of(Control::高级选择夹1));
+            found.emplace_back(placement.text);
         }
     EXPECT_EQ(found, std::vector<std::string>(std::begin(titles), std::end(titles)));
     EXPECT_EQ(layout[index_of(Control::编辑框_返回数据_熊猫)].text, "\r\n* 熊猫清粉 与 星星清粉卡密相通\r\n");

@@ -21,7 +21,7 @@ enum class UiKind {
 
 inline constexpr int ui_window = -1;  // the container of top-level controls
 
-struct UiControlSpec {
+struct UiControlPlacement {
     UiKind kind;
     int container;  // index of the holding control, or ui_window
     int x, y, w, h; // relative to the container
