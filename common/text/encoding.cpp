@@ -46,6 +46,15 @@ std::u16string bytes_as_units(const Bytes& utf16)
     return units;
 }
 
+// Bytes without zero bytes from one code page to another through UTF-16 units, without
+// the byte-buffer form in between (the same result as from_utf16 of to_utf16).
+std::string convert_run(std::string_view bytes, std::uint32_t from, std::uint32_t to)
+{
+    const auto units = codepage_to_utf16(bytes, from);
+    if (!units) return {};
+    return utf16_to_codepage(*units, to).value_or(std::string());
+}
+
 }  // namespace
 
 Bytes to_utf16(const Bytes& bytes, std::uint32_t code_page)
@@ -88,7 +97,7 @@ std::string utf8_to_gbk(const Bytes& utf8)
         at += ascii;
         std::size_t end = at;
         while (end < input.size() && static_cast<unsigned char>(input[end]) >= 0x80) ++end;
-        if (end > at) text += utf16_to_gbk(to_utf16(bytes_of(input.substr(at, end - at)), code_page_utf8));
+        if (end > at) text += convert_run(input.substr(at, end - at), code_page_utf8, code_page_gbk);
         at = end;
     }
     return text;
@@ -99,6 +108,5 @@ std::string gbk_to_utf8(std::string_view text)
     // A GBK trail byte may be ASCII, so only an all-ASCII text is taken as it stands.
     text = up_to_first_zero(text);
     if (ascii_run_length(text, 0) == text.size()) return std::string(text);
-    const Bytes bytes = from_utf16(gbk_to_utf16(text), code_page_utf8);
-    return std::string(as_text_view(bytes));
+    return convert_run(text, code_page_gbk, code_page_utf8);
 }
