@@ -87,8 +87,8 @@ int UiForm::add(const UiControlPlacement& placement)
     case UiKind::multi_line_edit: {
         control->buffer = std::make_unique<Fl_Text_Buffer>();
         control->buffer->text(text.c_str());
+        // The buffer is attached once the window is shown (see show()).
         auto* editor = new Fl_Text_Editor(x, y, w, h);
-        editor->buffer(control->buffer.get());
         editor->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
         editor->textsize(FL_NORMAL_SIZE);
         widget = editor;
@@ -221,8 +221,10 @@ void UiForm::append_text(int index, std::string_view text)
     if (control.kind == UiKind::multi_line_edit) {
         auto* editor = static_cast<Fl_Text_Editor*>(control.widget);
         control.buffer->append(utf8.c_str());
-        editor->insert_position(control.buffer->length());
-        editor->show_insert_position();
+        if (editor->buffer() != nullptr) {
+            editor->insert_position(control.buffer->length());
+            editor->show_insert_position();
+        }
     } else if (control.kind == UiKind::single_line_edit) {
         auto* input = static_cast<Fl_Input*>(control.widget);
         input->position(input->size());
@@ -267,4 +269,19 @@ std::string UiForm::caption() const
     return label ? from_ui_text(label) : std::string{};
 }
 
-void UiForm::show() { window_->show(); }
+// Attaching a buffer makes the edit box measure its font, and the first font
+// measured loads the whole font configuration (some 20 ms). Attached after the
+// window is mapped, that cost moves behind the map instead of before it; the
+// buffers are attached before the first drawing or event all the same.
+void UiForm::show()
+{
+    window_->show();
+    for (auto& control : controls_) {
+        if (control->kind != UiKind::multi_line_edit) continue;
+        auto* editor = static_cast<Fl_Text_Editor*>(control->widget);
+        if (editor->buffer() != nullptr) continue;
+        editor->buffer(control->buffer.get());
+        editor->insert_position(control->buffer->length());
+        editor->show_insert_position();
+    }
+}
