@@ -21,6 +21,7 @@ struct UiForm::Control {
     UiKind kind;
     Fl_Widget* widget = nullptr;                  // owned by its parent group
     std::unique_ptr<Fl_Text_Buffer> buffer;       // multi-line edit boxes only
+    bool caret_to_end_when_shown = false;         // text was appended before the window showed
     int left = 0, top = 0;                        // position in the window
     std::function<void()> handler;
 };
@@ -224,6 +225,8 @@ void UiForm::append_text(int index, std::string_view text)
         if (editor->buffer() != nullptr) {
             editor->insert_position(control.buffer->length());
             editor->show_insert_position();
+        } else {
+            control.caret_to_end_when_shown = true;
         }
     } else if (control.kind == UiKind::single_line_edit) {
         auto* input = static_cast<Fl_Input*>(control.widget);
@@ -281,7 +284,9 @@ void UiForm::show()
         auto* editor = static_cast<Fl_Text_Editor*>(control->widget);
         if (editor->buffer() != nullptr) continue;
         editor->buffer(control->buffer.get());
-        editor->insert_position(control->buffer->length());
-        editor->show_insert_position();
+        if (control->caret_to_end_when_shown) {
+            editor->insert_position(control->buffer->length());
+            editor->show_insert_position();
+        }
     }
 }
