@@ -79,22 +79,10 @@ std::string http_answer(const std::string& status_line, const std::string& heade
 LoopbackServer::LoopbackServer(Handler handler, const std::string& address)
     : handler_(std::move(handler)), address_(address)
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int yes = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = 0;
-    ::inet_pton(AF_INET, address_.c_str(), &where.sin_addr);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
-        ::listen(listener_, 64) != 0) {
-        ::close(listener_);
-        listener_ = -1;
+    listener_ = open_loopback_listener(address_, 64, port_);
+    if (listener_ < 0) {
         return;
     }
-    socklen_t length = sizeof where;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&where), &length);
-    port_ = ntohs(where.sin_port);
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -176,4 +164,27 @@ void LoopbackServer::handle(int client, int index)
         }
     }
     ::close(client);
+}
+
+int open_loopback_listener(const std::string& address, int backlog, int& port)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listener < 0) {
+        return -1;
+    }
+    const int yes = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = 0;
+    ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+        ::listen(listener, backlog) != 0) {
+        ::close(listener);
+        return -1;
+    }
+    socklen_t length = sizeof where;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length);
+    port = ntohs(where.sin_port);
+    return listener;
 }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/text/bytes.h"
+
 struct ScriptedReply {
     std::string bytes;
     bool reset_after = false;  // close with a TCP reset instead of an orderly close
@@ -53,6 +55,17 @@ private:
 // A whole HTTP/1.1 answer with Content-Length.
 std::string http_answer(const std::string& status_line, const std::string& header_lines,
                         const std::string& body);
+
+// A "200 OK" answer with the given header lines (each ended by CR LF) and body.
+inline std::string ok_answer(const std::string& body, const std::string& headers = "")
+{
+    return http_answer("HTTP/1.1 200 OK", headers, body);
+}
+
+inline std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A listening TCP socket on `address` with an ephemeral port, or -1; the port goes to `port`.
+int open_loopback_listener(const std::string& address, int backlog, int& port);
 
 // Reads one HTTP request (header block and a Content-Length body) from a socket.
 std::string read_http_request(int socket);

@@ -74,19 +74,10 @@ void relay(int a, int b)
 
 RelayProxy::RelayProxy(Kind kind, const std::string& address) : kind_(kind), address_(address)
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    ::inet_pton(AF_INET, address_.c_str(), &where.sin_addr);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
-        ::listen(listener_, 16) != 0) {
-        ::close(listener_);
-        listener_ = -1;
+    listener_ = open_loopback_listener(address_, 16, port_);
+    if (listener_ < 0) {
         return;
     }
-    socklen_t length = sizeof where;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&where), &length);
-    port_ = ntohs(where.sin_port);
     thread_ = std::thread([this] { serve(); });
 }
 

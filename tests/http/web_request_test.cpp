@@ -20,12 +20,6 @@ namespace {
 const std::string agent_line =
     "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
 
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::string ok_answer(const std::string& body, const std::string& headers = "")
-{
-    return http_answer("HTTP/1.1 200 OK", headers, body);
-}
 
 // A loopback port on which nothing listens.
 int closed_port(const char* address)

@@ -16,12 +16,6 @@ namespace {
 const std::string agent_line =
     "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
 
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::string ok_answer(const std::string& body, const std::string& headers = "")
-{
-    return http_answer("HTTP/1.1 200 OK", headers, body);
-}
 
 // Requests without a proxy use the environment's proxy setting: keep it empty here.
 class WinHttpRequestTest : public ::testing::Test {
