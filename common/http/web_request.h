@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 
 inline constexpr std::string_view default_user_agent =
     "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";

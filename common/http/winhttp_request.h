@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/net/http_request_object.h"
 
 // Every field is optional. A std::optional left empty, or a pointer left nullptr,

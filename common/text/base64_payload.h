@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 
 // The part of `text` after an occurrence of `marker` (see the .cpp for how
 // `position` chooses it), or empty when there is none.

@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-#include "platform/codepage/codepage.h"
+#include "platform/base/text_cut.h"
 
 namespace {
-
-std::string_view up_to_first_zero(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 // Length of the leading run of ASCII bytes, eight bytes at a time.
 std::size_t ascii_run_length(std::string_view text, std::size_t from)
@@ -75,13 +73,12 @@ Bytes from_utf16(const Bytes& utf16, std::uint32_t code_page)
 std::string utf16_to_text(const Bytes& utf16, std::uint32_t code_page)
 {
     const Bytes bytes = from_utf16(utf16, code_page);
-    const std::string_view text = as_text_view(bytes);
-    return std::string(text.substr(0, text.find('\0')));
+    return std::string(up_to_first_zero(as_text_view(bytes)));
 }
 
-std::string utf16_to_gbk(const Bytes& utf16) { return utf16_to_text(utf16, code_page_gbk); }
+std::string utf16_to_gbk(const Bytes& utf16) { return utf16_to_text(utf16, codepage_gbk); }
 
-Bytes gbk_to_utf16(std::string_view text) { return to_utf16(bytes_of(text), code_page_gbk); }
+Bytes gbk_to_utf16(std::string_view text) { return to_utf16(bytes_of(text), codepage_gbk); }
 
 // ASCII reads the same in UTF-8 and GBK, and no UTF-8 sequence, valid or not, holds an
 // ASCII byte: only the runs of other bytes go through the conversion. Answers are mostly
@@ -97,7 +94,7 @@ std::string utf8_to_gbk(const Bytes& utf8)
         at += ascii;
         std::size_t end = at;
         while (end < input.size() && static_cast<unsigned char>(input[end]) >= 0x80) ++end;
-        if (end > at) text += convert_run(input.substr(at, end - at), code_page_utf8, code_page_gbk);
+        if (end > at) text += convert_run(input.substr(at, end - at), codepage_utf8, codepage_gbk);
         at = end;
     }
     return text;
@@ -108,5 +105,5 @@ std::string gbk_to_utf8(std::string_view text)
     // A GBK trail byte may be ASCII, so only an all-ASCII text is taken as it stands.
     text = up_to_first_zero(text);
     if (ascii_run_length(text, 0) == text.size()) return std::string(text);
-    return convert_run(text, code_page_gbk, code_page_utf8);
+    return convert_run(text, codepage_gbk, codepage_utf8);
 }

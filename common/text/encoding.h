@@ -6,17 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "common/text/bytes.h"
-
-inline constexpr std::uint32_t code_page_ansi = 0;    // the machine's ANSI code page
-inline constexpr std::uint32_t code_page_gbk = 936;
-inline constexpr std::uint32_t code_page_utf8 = 65001;
+#include "platform/base/bytes.h"
+#include "platform/codepage/codepage.h"
 
 // Input is read up to its first zero byte. Result ends with one zero unit; empty when nothing converts.
 Bytes to_utf16(const Bytes& bytes, std::uint32_t code_page);
 // Bytes in the code page without terminator; empty when the input is empty.
 Bytes from_utf16(const Bytes& utf16, std::uint32_t code_page);
-std::string utf16_to_text(const Bytes& utf16, std::uint32_t code_page = code_page_ansi);
+std::string utf16_to_text(const Bytes& utf16, std::uint32_t code_page = codepage_ansi);
 std::string utf16_to_gbk(const Bytes& utf16);
 Bytes gbk_to_utf16(std::string_view text);
 // Invalid UTF-8 becomes U+FFFD, characters GBK lacks become "?", a BOM stays.

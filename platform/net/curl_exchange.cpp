@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "common/text/text_primitives.h"
+#include "platform/base/ascii.h"
+#include "platform/base/gbk_search.h"
 
 struct CurlShare {
     CURLSH* share = nullptr;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/net/net_settings.h"
 #include "platform/net/proxy_setting.h"
 

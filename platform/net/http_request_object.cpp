@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "common/text/text_primitives.h"
+#include "platform/base/ascii.h"
+#include "platform/base/gbk_search.h"
 #include "platform/net/curl_exchange.h"
 
 namespace {

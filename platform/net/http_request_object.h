@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 
 struct CurlShare;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/text/text_primitives.h"
+#include "platform/base/gbk_search.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/net/curl_exchange.h"
 
 inline constexpr std::uint32_t net_access_direct = 1;

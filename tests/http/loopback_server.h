@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 
 struct ScriptedReply {
     std::string bytes;
