@@ -2,10 +2,18 @@
 
 #include <algorithm>
 
-#include "common/json/json_document.h"
 #include "common/json/text_bridge.h"
+#include "platform/base/text_cut.h"
+
+namespace detail {
 
 namespace {
+
+// The part of `text` that is read: a caller's text ends at its first zero byte.
+std::string_view read_part(std::string_view text, JsonTextEncoding encoding)
+{
+    return encoding == JsonTextEncoding::gbk ? ::up_to_first_zero(text) : text;
+}
 
 bool is_blank(std::string_view text)
 {
@@ -31,7 +39,7 @@ bool read_once(std::string_view text, JsonTextEncoding encoding, bool direct, Js
 JsonReading read_json_value(std::string_view text, JsonTextEncoding encoding, bool direct, JsonValue& out)
 {
     JsonReading reading;
-    reading.valid = read_once(text, encoding, direct, out, reading);
+    reading.valid = read_once(read_part(text, encoding), encoding, direct, out, reading);
     if (reading.valid && !direct && out.kind == JsonKind::text) {
         std::string content = std::move(out.text);  // UTF-8, as every text of the tree
         reading.valid = read_once(content, JsonTextEncoding::utf8, false, out, reading);
@@ -44,14 +52,14 @@ JsonReading read_json_value(std::string_view text, JsonTextEncoding encoding, bo
     return reading;
 }
 
-void fill_json_error(const JsonReading& reading, std::string_view given, JsonTextEncoding encoding, JsonError& error)
+JsonFailureReport report_failure(const JsonReading& reading, std::string_view given, JsonTextEncoding encoding)
 {
-    error = JsonError{};
-    if (reading.valid) return;
+    JsonFailureReport report;
+    if (reading.valid) return report;
     if (reading.failed_inside) encoding = JsonTextEncoding::utf8;
-    std::string_view text = reading.failed_inside ? std::string_view(reading.inner_text) : given;
+    std::string_view text = reading.failed_inside ? std::string_view(reading.inner_text) : read_part(given, encoding);
     auto as_gbk = [encoding](std::string_view part) {
-        return encoding == JsonTextEncoding::gbk ? std::string(part.substr(0, part.find('\0'))) : unicode_to_text(part);
+        return encoding == JsonTextEncoding::gbk ? std::string(part) : unicode_to_text(part);
     };
     std::size_t offset = std::min(reading.failure.offset, text.size());
 
@@ -66,11 +74,11 @@ void fill_json_error(const JsonReading& reading, std::string_view given, JsonTex
     std::size_t line_end = text.find_first_of("\r\n", offset);
     if (line_end == std::string_view::npos) line_end = text.size();
 
-    error.number = static_cast<std::int32_t>(reading.failure.error);
-    error.source = "JSON";
-    error.description = describe(reading.failure.error);
-    error.text = as_gbk(text.substr(line_start, line_end - line_start));
-    error.line = line;
-    // The column counts bytes of the line as a GBK text.
-    error.column = static_cast<std::int32_t>(as_gbk(text.substr(line_start, offset - line_start)).size()) + 1;
+    report.error = reading.failure.error;
+    report.line_text = as_gbk(text.substr(line_start, line_end - line_start));
+    report.line = line;
+    report.column = static_cast<std::int32_t>(as_gbk(text.substr(line_start, offset - line_start)).size()) + 1;
+    return report;
 }
+
+}  // namespace detail
