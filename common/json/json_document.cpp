@@ -52,10 +52,7 @@ JsonError error_record(const detail::JsonFailureReport& report)
     return error;
 }
 
-const JsonValue* found_node(const JsonNodeRef& ref)
-{
-    return ref.state == JsonNodeState::found ? ref.node : nullptr;
-}
+const JsonValue* found_node(const JsonNodeRef& ref) { return ref.state == JsonNodeState::found ? ref.node : nullptr; }
 
 // Element `index` of the node: an array's element, or an object's member named
 // by the index's decimal text.
@@ -64,8 +61,9 @@ const JsonValue* item_of(const JsonNodeRef& ref, int index)
     if (index < 0 || !ref.has_value() || !ref.node->is_container()) return nullptr;
     detail::JsonContainer& container = *ref.node->container;
     if (ref.node->kind == JsonKind::array) {
-        return static_cast<std::size_t>(index) < container.items.size() ? &container.items[static_cast<std::size_t>(index)]
-                                                                        : nullptr;
+        return static_cast<std::size_t>(index) < container.items.size()
+                   ? &container.items[static_cast<std::size_t>(index)]
+                   : nullptr;
     }
     char buffer[12];
     return container.find(detail::index_name(static_cast<std::uint32_t>(index), buffer));
@@ -228,7 +226,8 @@ JsonDocument JsonDocument::get_item_object(int index, std::string_view path) con
 
 std::string JsonDocument::get_item_text(int index, std::string_view path, bool as_json) const
 {
-    return at_path(path, std::string(), [&](const JsonNodeRef& ref) { return node_as_text(item_of(ref, index), as_json); });
+    return at_path(path, std::string(),
+                   [&](const JsonNodeRef& ref) { return node_as_text(item_of(ref, index), as_json); });
 }
 
 // get_object's copy: the node's JSON text read into a fresh document as parse

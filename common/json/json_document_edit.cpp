@@ -27,10 +27,7 @@ bool writable(const JsonNodeRef& ref)
     return ref.state == JsonNodeState::found || ref.state == JsonNodeState::missing;
 }
 
-bool fits(int level, const JsonValue& value)
-{
-    return level + value.depth() <= detail::json_max_depth;
-}
+bool fits(int level, const JsonValue& value) { return level + value.depth() <= detail::json_max_depth; }
 
 JsonValue* store_in_array(JsonContainer& array, std::size_t index, JsonValue&& value)
 {
@@ -94,8 +91,8 @@ void merge(JsonValue& target, JsonValue& source)
         JsonValue& item = from.items[i];
         if (from_array && item.kind == JsonKind::absent) continue;  // holes are not members
         char buffer[12];
-        std::string_view name = from_array ? detail::index_name(static_cast<std::uint32_t>(i), buffer)
-                                           : std::string_view(from.names[i]);
+        std::string_view name =
+            from_array ? detail::index_name(static_cast<std::uint32_t>(i), buffer) : std::string_view(from.names[i]);
         JsonValue* existing = target.container->find(name);
         if (existing && item.is_container() && existing->kind == item.kind) {
             merge(*existing, item);
@@ -130,7 +127,8 @@ bool JsonDocument::set_text(std::string_view path, std::string_view value, bool 
         if (ref.has_value() && ref.node->kind == JsonKind::object) {
             if (value.empty()) return true;  // counts as {}: nothing to merge
             JsonValue source;
-            if (!detail::read_json_value(value, JsonTextEncoding::gbk, true, source).valid || !fits(ref.level, source)) {
+            if (!detail::read_json_value(value, JsonTextEncoding::gbk, true, source).valid ||
+                !fits(ref.level, source)) {
                 return false;
             }
             merge(*ref.node, source);
@@ -146,7 +144,8 @@ bool JsonDocument::set_json(std::string_view path, std::string_view json)
 {
     return at_path(path, false, [&](const JsonNodeRef& ref) {
         JsonValue replacement;
-        if (!writable(ref) || !detail::read_json_value(json, JsonTextEncoding::gbk, false, replacement).valid) return false;
+        if (!writable(ref) || !detail::read_json_value(json, JsonTextEncoding::gbk, false, replacement).valid)
+            return false;
         return store(ref, std::move(replacement)) != nullptr;
     });
 }
@@ -212,6 +211,7 @@ bool JsonDocument::remove(std::string_view path)
             return true;
         }
         char buffer[12];
-        return ref.parent->container->erase(ref.last.is_index ? detail::index_name(ref.last.index, buffer) : ref.last.name);
+        return ref.parent->container->erase(ref.last.is_index ? detail::index_name(ref.last.index, buffer)
+                                                              : ref.last.name);
     });
 }

@@ -33,8 +33,8 @@ JsonReading read_json_value(std::string_view text, JsonTextEncoding encoding, bo
 // Why and where a reading failed, as a parse's error record shows it.
 struct JsonFailureReport {
     JsonParseError error = JsonParseError::none;
-    std::string line_text;  // the line the failure lies in, as a GBK text
-    std::int32_t line = 0;  // from 1
+    std::string line_text;    // the line the failure lies in, as a GBK text
+    std::int32_t line = 0;    // from 1
     std::int32_t column = 0;  // from 1, in bytes of the line as a GBK text
 };
 
