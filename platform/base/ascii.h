@@ -7,7 +7,10 @@
 #include <string_view>
 
 // A-Z become a-z; every other byte stays.
-constexpr char fold_ascii(char byte) { return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte; }
+constexpr char fold_ascii(char byte)
+{
+    return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
 
 // A-Z become a-z; the second byte of a two-byte character stays.
 std::string to_lower_ascii(std::string_view text);

@@ -20,8 +20,7 @@ inline bool starts_with_text(std::string_view text, std::string_view prefix, boo
 
 // First occurrence of `what` starting at byte `from` (which must lie on a
 // character boundary), or text_npos. An empty `what` matches at `from`.
-std::size_t find_text(std::string_view text, std::string_view what, std::size_t from = 0,
-                      bool ignore_case = false);
+std::size_t find_text(std::string_view text, std::string_view what, std::size_t from = 0, bool ignore_case = false);
 
 // Cuts at every exact occurrence of `separator`. An empty text gives no pieces;
 // a separator at the very end gives no empty last piece.

@@ -18,7 +18,4 @@ constexpr std::basic_string_view<Char> up_to_first_zero(std::basic_string_view<C
 constexpr std::string_view up_to_first_zero(std::string_view text) { return detail::up_to_first_zero(text); }
 
 // The same cut for UTF-16 units, at the first zero unit.
-constexpr std::u16string_view up_to_first_zero(std::u16string_view units)
-{
-    return detail::up_to_first_zero(units);
-}
+constexpr std::u16string_view up_to_first_zero(std::u16string_view units) { return detail::up_to_first_zero(units); }
