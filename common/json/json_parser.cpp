@@ -11,6 +11,7 @@
 #include "common/json/unicode_escape.h"
 #include "common/text/encoding.h"
 #include "platform/base/gbk_bytes.h"
+#include "platform/base/text_cut.h"
 #include "platform/base/utf8.h"
 
 namespace detail {
@@ -75,6 +76,10 @@ private:
     {
         return fail(p_ == end_ ? JsonParseError::unexpected_end : error, p_);
     }
+
+    // At the end of the text: a caller's text also ends at a zero byte. A zero
+    // byte is never part of a value, so reading stops there in any case.
+    bool at_text_end() const { return p_ == end_ || (encoding == JsonTextEncoding::gbk && *p_ == '\0'); }
 
     void skip_space()
     {
@@ -146,7 +151,7 @@ bool Parser<encoding>::run(JsonValue& root)
         for (;;) {
             skip_space();
             if (stack_.empty()) {
-                if (p_ != end_) return fail(JsonParseError::trailing_characters, p_);
+                if (!at_text_end()) return fail(JsonParseError::trailing_characters, p_);
                 return true;
             }
             if (p_ == end_) return fail(JsonParseError::unexpected_end, p_);
@@ -356,6 +361,20 @@ bool Parser<encoding>::read_literal(std::string_view word)
     return true;
 }
 
+// A caller's text is read as it is given, so that its first zero byte costs no
+// pass of its own: a value that reads completes before that byte. A text that
+// fails is read again up to the byte, so that the error is the cut text's (a
+// zero byte inside a string is its end, not a control character).
+bool parse_caller_text(std::string_view text, JsonValue& out, JsonParseFailure& failure)
+{
+    if (Parser<JsonTextEncoding::gbk>(text, failure).run(out)) return true;
+    std::string_view cut = ::up_to_first_zero(text);
+    if (cut.size() == text.size()) return false;
+    failure = {};
+    out = JsonValue();
+    return Parser<JsonTextEncoding::gbk>(cut, failure).run(out);
+}
+
 }  // namespace
 
 const char* describe(JsonParseError error)
@@ -383,7 +402,7 @@ bool parse_json_text(std::string_view text, JsonTextEncoding encoding, JsonValue
 {
     failure = {};
     try {
-        if (encoding == JsonTextEncoding::gbk) return Parser<JsonTextEncoding::gbk>(text, failure).run(out);
+        if (encoding == JsonTextEncoding::gbk) return parse_caller_text(text, out, failure);
         return Parser<JsonTextEncoding::utf8>(text, failure).run(out);
     } catch (const std::bad_alloc&) {
         failure.error = JsonParseError::out_of_memory;

@@ -15,19 +15,22 @@ std::string_view read_part(std::string_view text, JsonTextEncoding encoding)
     return encoding == JsonTextEncoding::gbk ? ::up_to_first_zero(text) : text;
 }
 
-bool is_blank(std::string_view text)
+// The length of the text read when it holds nothing but JSON white space, or npos.
+std::size_t blank_length(std::string_view text, JsonTextEncoding encoding)
 {
-    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return text.size();
+    return encoding == JsonTextEncoding::gbk && text[first] == '\0' ? first : std::string_view::npos;
 }
 
 bool read_once(std::string_view text, JsonTextEncoding encoding, bool direct, JsonValue& out, JsonReading& reading)
 {
-    if (is_blank(text)) {
+    if (std::size_t blank = blank_length(text, encoding); blank != std::string_view::npos) {
         if (!direct) {
             out = JsonValue();
             return true;
         }
-        reading.failure = {JsonParseError::empty_text, text.size()};
+        reading.failure = {JsonParseError::empty_text, blank};
         return false;
     }
     out = JsonValue();
@@ -39,7 +42,7 @@ bool read_once(std::string_view text, JsonTextEncoding encoding, bool direct, Js
 JsonReading read_json_value(std::string_view text, JsonTextEncoding encoding, bool direct, JsonValue& out)
 {
     JsonReading reading;
-    reading.valid = read_once(read_part(text, encoding), encoding, direct, out, reading);
+    reading.valid = read_once(text, encoding, direct, out, reading);
     if (reading.valid && !direct && out.kind == JsonKind::text) {
         std::string content = std::move(out.text);  // UTF-8, as every text of the tree
         reading.valid = read_once(content, JsonTextEncoding::utf8, false, out, reading);

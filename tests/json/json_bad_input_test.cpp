@@ -91,7 +91,10 @@ TEST(JsonBadInput, TextsEndAtTheirFirstZeroByte)
         {std::string("{\"a\":1}\0", 8), true, true, "{\"a\":1}"},
         {std::string("{\"a\":\"x\0y\"}", 11), false, false, "null"},  // the cut leaves a string open
         {std::string("{\"中\":\"\0\"}", 9), false, false, "null"},
+        {std::string("[1,\0 2]", 7), false, false, "null"},
+        {std::string("7 \0 8", 5), true, true, "7"},
         {std::string("\0{}", 3), false, false, ""},  // an empty text: no value
+        {std::string(" \n\0{}", 5), false, false, ""},
         {std::string("\0{}", 3), true, false, "null"},
     };
     for (const Case& c : cases) {
@@ -110,6 +113,9 @@ TEST(JsonBadInput, TextsEndAtTheirFirstZeroByte)
     EXPECT_EQ(error.number, static_cast<int>(JsonParseError::unexpected_end));
     EXPECT_EQ(error.text, "{\"a\":\"x");
     EXPECT_EQ(error.column, 8);
+    EXPECT_FALSE(document.parse(std::string("[tru\0e]", 7), true, &error, true));
+    EXPECT_EQ(error.number, static_cast<int>(JsonParseError::unexpected_end));
+    EXPECT_EQ(error.column, 5);
 }
 
 TEST(JsonBadInput, OutOfRangeNumbersAndLoneSurrogatesKeepTheAnswer)
