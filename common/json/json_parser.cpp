@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/json/unicode_escape.h"
-#include "common/text/encoding.h"
 #include "platform/base/gbk_bytes.h"
 #include "platform/base/text_cut.h"
 #include "platform/base/utf8.h"
+#include "platform/codepage/gbk_utf8.h"
 
 namespace detail {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "common/json/unicode_escape.h"
-#include "common/text/encoding.h"
 #include "platform/base/text_cut.h"
+#include "platform/codepage/gbk_utf8.h"
 
 namespace detail {
 

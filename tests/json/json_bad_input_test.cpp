@@ -9,7 +9,7 @@
 
 #include "common/json/json_document.h"
 #include "common/json/json_parser.h"
-#include "common/text/encoding.h"
+#include "platform/codepage/gbk_utf8.h"
 
 namespace {
 
