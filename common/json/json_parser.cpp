@@ -368,7 +368,7 @@ bool Parser<encoding>::read_literal(std::string_view word)
 bool parse_caller_text(std::string_view text, JsonValue& out, JsonParseFailure& failure)
 {
     if (Parser<JsonTextEncoding::gbk>(text, failure).run(out)) return true;
-    std::string_view cut = ::up_to_first_zero(text);
+    std::string_view cut = up_to_first_zero(text);
     if (cut.size() == text.size()) return false;
     failure = {};
     out = JsonValue();

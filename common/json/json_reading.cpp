@@ -12,7 +12,7 @@ namespace {
 // The part of `text` that is read: a caller's text ends at its first zero byte.
 std::string_view read_part(std::string_view text, JsonTextEncoding encoding)
 {
-    return encoding == JsonTextEncoding::gbk ? ::up_to_first_zero(text) : text;
+    return encoding == JsonTextEncoding::gbk ? up_to_first_zero(text) : text;
 }
 
 // The length of the text read when it holds nothing but JSON white space, or npos.

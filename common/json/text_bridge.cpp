@@ -4,27 +4,13 @@
 #include <cstring>
 
 #include "common/json/unicode_escape.h"
+#include "platform/base/ascii.h"
 #include "platform/base/text_cut.h"
 #include "platform/codepage/gbk_utf8.h"
 
 namespace detail {
 
 namespace {
-
-bool is_ascii(std::string_view bytes)
-{
-    const char* p = bytes.data();
-    std::size_t size = bytes.size();
-    std::size_t i = 0;
-    std::uint64_t high = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        high |= word;
-    }
-    for (; i < size; ++i) high |= static_cast<std::uint8_t>(p[i]);
-    return (high & 0x8080808080808080ULL) == 0;
-}
 
 // Where the first kept lone surrogate of `utf8` starts, or npos.
 std::size_t find_lone_surrogate(std::string_view utf8, std::size_t from = 0)
@@ -58,7 +44,7 @@ std::string non_ascii_to_text(std::string_view utf8)
 
 std::string text_to_unicode(std::string_view text)
 {
-    text = ::up_to_first_zero(text);
+    text = up_to_first_zero(text);
     // ASCII is the same in both encodings and is by far the most common case.
     if (is_ascii(text)) return std::string(text);
     return gbk_to_utf8(text);
@@ -66,21 +52,21 @@ std::string text_to_unicode(std::string_view text)
 
 std::string unicode_to_text(std::string_view utf8)
 {
-    utf8 = ::up_to_first_zero(utf8);
+    utf8 = up_to_first_zero(utf8);
     if (is_ascii(utf8)) return std::string(utf8);
     return non_ascii_to_text(utf8);
 }
 
 std::string unicode_to_text(std::string&& utf8)
 {
-    utf8.resize(::up_to_first_zero(utf8).size());
+    utf8.resize(up_to_first_zero(utf8).size());
     if (is_ascii(utf8)) return std::move(utf8);
     return non_ascii_to_text(utf8);
 }
 
 UnicodeArgument::UnicodeArgument(std::string_view text)
 {
-    text = ::up_to_first_zero(text);
+    text = up_to_first_zero(text);
     if (is_ascii(text)) {
         view_ = text;
     } else {

@@ -11,21 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/hex_digit.h"
 #include "platform/base/utf8.h"
 
 namespace detail {
 
 inline bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 inline bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// The value of a hexadecimal digit (either case), or -1.
-inline int hex_digit_value(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Reads `count` hexadecimal digits from the front of `text` and drops them;
 // false, with `text` unchanged, when there are fewer or one is not a digit.

@@ -4,18 +4,11 @@
 
 #include <string_view>
 
-namespace detail {
-
-template <typename Char>
-constexpr std::basic_string_view<Char> up_to_first_zero(std::basic_string_view<Char> text)
-{
-    return text.substr(0, text.find(Char{}));
-}
-
-}  // namespace detail
-
 // `text` up to (not including) its first zero byte; all of it when it has none.
-constexpr std::string_view up_to_first_zero(std::string_view text) { return detail::up_to_first_zero(text); }
+constexpr std::string_view up_to_first_zero(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 // The same cut for UTF-16 units, at the first zero unit.
-constexpr std::u16string_view up_to_first_zero(std::u16string_view units) { return detail::up_to_first_zero(units); }
+constexpr std::u16string_view up_to_first_zero(std::u16string_view units)
+{
+    return units.substr(0, units.find(u'\0'));
+}

@@ -1,25 +1,12 @@
 #include "platform/codepage/gbk_utf8.h"
 
 #include <cstdint>
-#include <cstring>
 
+#include "platform/base/ascii.h"
 #include "platform/base/text_cut.h"
 #include "platform/codepage/codepage.h"
 
 namespace {
-
-// Length of the leading run of ASCII bytes, eight bytes at a time.
-std::size_t ascii_run_length(std::string_view text, std::size_t from)
-{
-    std::size_t i = from;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if ((word & 0x8080808080808080ULL) != 0) break;
-    }
-    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-    return i - from;
-}
 
 // Bytes without zero bytes from one code page to another through UTF-16 units, without
 // a byte-buffer form in between.
