@@ -94,8 +94,8 @@ bool ends_with_deleted(std::string_view item)
 
 std::string text_between(std::string_view text, std::string_view start, std::string_view end)
 {
-    const std::string start_marker = replace_all(start, "#引号", "\"");
-    const std::string end_marker = replace_all(end, "#引号", "\"");
+    const std::string start_marker = expand_quote_markers(start);
+    const std::string end_marker = expand_quote_markers(end);
     const std::size_t start_at = find_text(text, start_marker);
     if (start_at == text_npos) {
         return {};

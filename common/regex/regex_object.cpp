@@ -82,7 +82,7 @@ bool RegexObject::search(std::string_view pattern, std::string_view subject, con
     return guarded(false, [&] {
         auto latest = std::make_shared<LatestSearch>();
         latest->pattern = options.quote_marker.value_or(false)
-                              ? units_of_text(replace_all(pattern, "#引号", "\""))
+                              ? units_of_text(expand_quote_markers(pattern))
                               : units_of_text(pattern);
         latest->subject = units_of_text(subject);
         subject_ = subject;

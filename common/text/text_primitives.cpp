@@ -55,3 +55,5 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
     result.append(text.substr(start));
     return result;
 }
+
+std::string expand_quote_markers(std::string_view text) { return replace_all(text, "#引号", "\""); }

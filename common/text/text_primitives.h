@@ -26,3 +26,7 @@ std::string trim_spaces(std::string_view text);
 // Every occurrence of `from` (searched as above) replaced by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to,
                         bool ignore_case = false);
+
+// Markers and patterns may write a double quote as "#引号", where a quote is awkward to
+// type; every such marker becomes a double quote.
+std::string expand_quote_markers(std::string_view text);

@@ -2,15 +2,15 @@
 
 #include <set>
 
+#include "platform/base/ascii.h"
+
 namespace x86_detail {
 
 std::string normalised_module_name(std::string_view name)
 {
     auto folder_end = name.find_last_of("\\/");
     if (folder_end != std::string_view::npos) name.remove_prefix(folder_end + 1);
-    std::string result;
-    result.reserve(name.size() + 4);
-    for (char c : name) result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    std::string result = to_lower_ascii(name);
     if (!result.empty() && result.find('.') == std::string::npos) result += ".dll";
     return result;
 }
