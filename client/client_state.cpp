@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "client/skin_binding.h"
+
 std::string app_version;
 std::string app_init_url;
 std::string app_key;
@@ -24,6 +26,7 @@ void release_client_state()
     release(app_init_url);
     release(app_key);
     release(update_name);
+    release_skin_binding();  // the skin's copies, then the MemoryModule object (the engine stays loaded)
     release(current_mode);
     release(current_session);
     release(panda_region);

@@ -6,6 +6,7 @@
 #include "client/client_state.h"
 #include "client/main_window_layout.h"
 #include "client/regions.h"
+#include "client/skin_binding.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ void on_window_created(MainWindow& window, SettingsReader read_settings)
     client_settings = read_settings();
     app_init_url = client_settings.app_init_url;
     app_key = client_settings.app_key;
+
+    apply_skin();
 
     window.set_caption(std::string(main_window_design_caption) + " v" + app_version);
 }

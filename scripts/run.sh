@@ -71,7 +71,8 @@ export DISPLAY=":$(head -n1 "$work/display")"
 echo "run: no display; running the client on Xvfb $DISPLAY"
 
 "$client" 2>"$work/client.err" &
-started+=($!)
+client_pid=$!
+started+=($client_pid)
 window=$(timeout 60 xdotool search --sync --onlyvisible --classname '^marvoli$' | head -n1) || true
 if [[ -z $window ]]; then
   echo "run: the client's window did not appear" >&2
@@ -104,4 +105,14 @@ left_button 155                         # 按钮_使用帮助
 shot 05-help-page
 left_button 203                         # 按钮_更新记录
 shot 06-update-log-page
+# The same window without its skin, to compare with 01-start: MARVOLI_NO_SKIN=1
+# leaves the skin engine out.
+kill "$client_pid" 2>/dev/null || true
+wait "$client_pid" 2>/dev/null || true
+MARVOLI_NO_SKIN=1 "$client" 2>>"$work/client.err" &
+started+=($!)
+if timeout 60 xdotool search --sync --onlyvisible --classname '^marvoli$' >/dev/null; then
+  sleep 0.4
+  shot unskinned-start
+fi
 echo "run: walk finished; screenshots in $shots"

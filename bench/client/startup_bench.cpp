@@ -1,9 +1,11 @@
 // Start-up of the client against a bare one-window FLTK program, measured the
 // same way in the same run on a private Xvfb display: from fork to the
 // MapNotify of the program's top-level window. Also the client's peak
-// resident memory once it sits idle.
+// resident memory once it sits idle, and the share of its start-up that the
+// skin takes: the emulated machine made, the engine loaded and the skin
+// applied, timed inside a fresh process, against the client's whole start-up.
 //
-// Targets: start-up ratio <= 1.5, peak RSS at idle <= 40 MB.
+// Targets: start-up ratio <= 1.5, peak RSS at idle <= 40 MB, skin share <= 10 %.
 
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
@@ -11,14 +13,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "client/skin_binding.h"
+#include "client/ui_skin_theme.h"
 #include "tests/client/x_session.h"
 
 namespace {
@@ -123,6 +129,73 @@ void BM_ClientPeakRssAtIdle(benchmark::State& state)
     std::printf("client peak RSS at idle: %.1f MB (target <= 40 MB)\n", peak);
 }
 BENCHMARK(BM_ClientPeakRssAtIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Milliseconds a fresh process spends making the client's MemoryModule, the
+// emulated machine with the skin's host module, loading the engine and
+// applying the skin with the toolkit's theme; -1 when the child failed.
+double skin_start_in_fresh_process()
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const auto started = Clock::now();
+        make_client_module();
+        set_skin_theme(&ui_skin_theme());
+        load_skin_engine();
+        apply_skin();
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        if (client_module->base() == 0) ms = -1;  // no engine: nothing was measured
+        const bool written = ::write(fds[1], &ms, sizeof ms) == sizeof ms;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    double ms = -1;
+    if (child < 0 || ::read(fds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
+    ::close(fds[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Each iteration times one whole client start-up and, right after, the skin's
+// part in a fresh process; the medians keep a busy machine's outliers out.
+void BM_SkinShareOfStartup(benchmark::State& state)
+{
+    auto display = open_display();
+    if (!display) return state.SkipWithError("no Xvfb display");
+    pid_t warm = -1;
+    start_and_wait_for_map(display.get(), MARVOLI_CLIENT_PATH, warm);
+    stop_process(warm);
+    std::vector<double> skin, startup;
+    for (auto _ : state) {
+        pid_t client = -1;
+        const double startup_ms = start_and_wait_for_map(display.get(), MARVOLI_CLIENT_PATH, client);
+        stop_process(client);
+        const double skin_ms = skin_start_in_fresh_process();
+        if (startup_ms < 0) return state.SkipWithError("the window never mapped");
+        if (skin_ms < 0) return state.SkipWithError("the skin engine did not load");
+        skin.push_back(skin_ms);
+        startup.push_back(startup_ms);
+    }
+    const double skin_median = median(skin), startup_median = median(startup);
+    const double skin_mean = std::accumulate(skin.begin(), skin.end(), 0.0) / skin.size();
+    const double startup_mean = std::accumulate(startup.begin(), startup.end(), 0.0) / startup.size();
+    state.counters["skin_ms"] = skin_median;
+    state.counters["startup_ms"] = startup_median;
+    state.counters["skin_share_pct"] = 100 * skin_median / startup_median;
+    std::printf("skin (machine + load + apply_skin) %.2f ms of client start-up %.1f ms (medians): %.1f %% "
+                "(target <= 10 %%); means %.2f of %.1f ms: %.1f %%\n",
+                skin_median, startup_median, 100 * skin_median / startup_median, skin_mean, startup_mean,
+                100 * skin_mean / startup_mean);
+}
+BENCHMARK(BM_SkinShareOfStartup)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 
 #include "platform/ui/picture_box.h"
 #include "platform/ui/ui_text.h"
+#include "platform/ui/ui_theme_widgets.h"
 
 struct UiForm::Control {
     UiKind kind;
@@ -32,6 +33,7 @@ UiForm::UiForm(int x, int y, int w, int h, std::string_view caption, std::string
     window_ = std::make_unique<Fl_Double_Window>(x, y, w, h);
     window_->end();
     window_->xclass(std::string(x_class).c_str());  // FLTK copies the class name
+    ui_dress_window(*window_);
     // The toolkit closes a window on Escape; a main window closes only by its close box.
     window_->callback([](Fl_Widget* window, void*) {
         if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
@@ -143,6 +145,7 @@ int UiForm::add(const UiControlPlacement& placement)
         break;
     }
     }
+    ui_dress(*widget, placement.kind);
     parent->add(widget);
     control->widget = widget;
     controls_.push_back(std::move(control));

@@ -1,0 +1,130 @@
+// The real client on a private X display, once with its skin engine and once
+// with the engine left out (MARVOLI_NO_SKIN=1): the skinned window wears the
+// skin's colours, tint included, where the unskinned one shows the toolkit's
+// grey. Checked on screenshots, which stay beside the test for a look by eye.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "platform/ui/png_decode.h"
+#include "tests/client/x_session.h"
+#include "tests/http/loopback_server.h"
+#include "tests/skin/skin_engine_c.h"
+
+namespace {
+
+struct Rect {
+    int x, y, w, h;  // window-relative
+};
+
+// Areas of the main window (positions from its layout) whose ground is one colour.
+constexpr Rect ground{10, 245, 80, 35};                     // below the left buttons
+constexpr Rect status_bar{2, 287, 632, 17};                 // 状态条1, inside its border
+constexpr Rect plain_button{10, 67, 84, 30};                // 按钮_星星清粉
+constexpr Rect picture_ground{492 + 22, 14 + 22, 218, 12};  // 图片框1 above the start picture
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+struct Shot {
+    RgbaImage image;
+    int origin_x = 0, origin_y = 0;
+
+    // Share of the pixels in `area` within `tolerance` of `rgb` in every channel.
+    double share_near(const Rect& area, unsigned rgb, int tolerance) const
+    {
+        int hits = 0;
+        for (int y = area.y; y < area.y + area.h; ++y)
+            for (int x = area.x; x < area.x + area.w; ++x) {
+                const auto* p = &image.pixels[((origin_y + y) * image.width + origin_x + x) * 4];
+                hits += std::abs(p[0] - static_cast<int>(rgb >> 16 & 0xFF)) <= tolerance &&
+                        std::abs(p[1] - static_cast<int>(rgb >> 8 & 0xFF)) <= tolerance &&
+                        std::abs(p[2] - static_cast<int>(rgb & 0xFF)) <= tolerance;
+            }
+        return static_cast<double>(hits) / (area.w * area.h);
+    }
+};
+
+class SkinOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+        // The client asks the app-init endpoint at start: here it learns that it is current.
+        ::setenv("MARVOLI_APP_INIT_URL", (app_init.base_url() + "/api/app/appinit/").c_str(), 1);
+        ASSERT_TRUE(parse(read_skin_description(), skin));
+        const skin_aero client_tint{{255, 0, 0, 6, 0, 0, 0, 51, 204}, 1};
+        skin_make_palette(&skin, &client_tint, palette);
+    }
+
+    // Starts the client (with `environment` in front, as "NAME=value" words),
+    // takes a screenshot once its window is up, and stops it again.
+    Shot shoot(const std::vector<std::string>& environment, const std::string& name)
+    {
+        std::vector<std::string> argv{"/usr/bin/env"};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.push_back(MARVOLI_CLIENT_PATH);
+        const pid_t client = x.start(argv);
+        Shot shot;
+        if (client <= 0) return shot;
+        std::string window = trimmed(x.run("xdotool search --sync --onlyvisible --classname '^marvoli$'", 60));
+        window = window.substr(0, window.find('\n'));
+        if (!window.empty()) {
+            std::istringstream geometry(x.run("xdotool getwindowgeometry --shell " + window));
+            for (std::string line; std::getline(geometry, line);) {
+                if (line.rfind("X=", 0) == 0) shot.origin_x = std::stoi(line.substr(2));
+                if (line.rfind("Y=", 0) == 0) shot.origin_y = std::stoi(line.substr(2));
+            }
+            x.run("sleep 0.5; import -window root " + name + ".png", 30);
+            std::ifstream file(name + ".png", std::ios::binary);
+            shot.image = decode_png_rgba(Bytes(std::istreambuf_iterator<char>(file), {}));
+        }
+        stop_process(client);
+        return shot;
+    }
+
+    LoopbackServer app_init{ok_answer(R"({"code":1,"data":{"version":"2.02","notice":""}})"), "127.0.20.6"};
+    XSession x;
+    skin_description skin{};
+    unsigned palette[SKIN_COLOR_SLOT_COUNT]{};
+};
+
+TEST_F(SkinOnScreen, TheSkinnedWindowWearsTheSkinsColoursWhereTheUnskinnedOneIsGrey)
+{
+    const Shot skinned = shoot({}, "skin_skinned");
+    ASSERT_FALSE(skinned.image.empty()) << "the skinned client's window never showed";
+    const Shot plain = shoot({"MARVOLI_NO_SKIN=1"}, "skin_unskinned");
+    ASSERT_FALSE(plain.image.empty()) << "the unskinned client's window never showed";
+
+    struct Area {
+        const char* what;
+        Rect rect;
+        skin_color_slot slot;
+        int tolerance;
+        double skinned_share;  // at least this share of the area in the slot's colour when skinned
+    };
+    const std::vector<Area> areas{
+        {"window ground", ground, SKIN_WINDOW_BACKGROUND, 4, 0.95},
+        {"picture box ground", picture_ground, SKIN_WINDOW_BACKGROUND, 4, 0.95},
+        {"status bar", status_bar, SKIN_STATUS_BACKGROUND, 4, 0.6},
+        // Button faces are shaded by the scheme: a looser match.
+        {"a left-hand button", plain_button, SKIN_BUTTON_FACE, 12, 0.6},
+    };
+    for (const Area& area : areas) {
+        const unsigned colour = palette[area.slot];
+        EXPECT_GE(skinned.share_near(area.rect, colour, area.tolerance), area.skinned_share) << area.what;
+        EXPECT_LE(plain.share_near(area.rect, colour, area.tolerance), 0.05) << area.what << " without the skin";
+    }
+    // The unskinned window keeps the toolkit's grey ground.
+    EXPECT_GE(plain.share_near(ground, 0xC0C0C0, 4), 0.95);
+}
+
+}  // namespace
