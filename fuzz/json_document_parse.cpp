@@ -2,6 +2,8 @@
 // (direct, and the one that reads a text value once more as JSON), with and
 // without error details. Whatever parses must write out as JSON that reads back
 // to the same text, and the reading operations must walk the tree safely.
+// to_text writes every U+2400 (the backslash placeholder) as a bare backslash,
+// so a tree holding one is read back from its JSON with U+2400 escaped instead.
 //
 // Flags: bit 0 direct, bit 1 want_error, bit 2 the text after the first zero
 // byte is a path to read the document by (else the whole rest is the JSON text).
@@ -10,6 +12,9 @@
 #include <vector>
 
 #include "common/json/json_document.h"
+#include "common/json/json_value.h"
+#include "common/json/json_writer.h"
+#include "common/json/text_bridge.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
@@ -30,6 +35,26 @@ void read_by_path(const JsonDocument& document, std::string_view path)
     document.node_values(values, path, true);
     document.get_item_text(0, path, true);
     document.get_object(path).to_text();
+}
+
+// The document's JSON as to_text gives it but with each placeholder as the
+// \u2400 escape, which reads back to the same tree; empty when the tree holds no
+// placeholder, whose JSON must then read back as it is.
+std::string json_with_placeholders_escaped(const JsonDocument& document)
+{
+    std::string raw;
+    detail::write_json(document.engine()->root, raw);
+    if (raw.find(detail::backslash_placeholder) == std::string::npos) return {};
+    std::string escaped;
+    std::size_t from = 0;
+    for (std::size_t at = raw.find(detail::backslash_placeholder); at != std::string::npos;
+         at = raw.find(detail::backslash_placeholder, from)) {
+        escaped.append(raw, from, at - from);
+        escaped += "\\u2400";
+        from = at + detail::backslash_placeholder.size();
+    }
+    escaped.append(raw, from);
+    return detail::unicode_to_text(std::move(escaped));
 }
 
 }  // namespace
@@ -53,11 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed) return 0;
 
     const std::string written = document.to_text();
+    const std::string escaped = json_with_placeholders_escaped(document);
     JsonDocument again;
     JsonError again_error;
     // (A root that is written as null, such as a number beyond a double's range,
     // reads back as a valid null for which parse answers false: the error counts.)
-    again.parse(written, true, &again_error, true);
+    again.parse(escaped.empty() ? written : escaped, true, &again_error, true);
     fuzz::check(again_error.number == 0, "written JSON does not read back");
     fuzz::check(again.to_text() == written, "written JSON reads back as another value");
 
