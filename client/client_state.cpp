@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "client/skin_binding.h"
+#include "platform/net/net_settings.h"
 
 std::string app_version;
 std::string app_init_url;
@@ -13,12 +14,19 @@ std::string current_session;
 std::string panda_region;
 std::string piggy_region;
 Settings client_settings;
+RegexObject client_regex;
 
 namespace {
 
 void release(std::string& text) { std::string().swap(text); }
 
 }  // namespace
+
+void apply_client_settings(Settings settings)
+{
+    client_settings = std::move(settings);
+    net_set_extra_ca_file(client_settings.ca_file);
+}
 
 void release_client_state()
 {
@@ -32,4 +40,5 @@ void release_client_state()
     release(panda_region);
     release(piggy_region);
     client_settings = Settings{};
+    client_regex = RegexObject();
 }

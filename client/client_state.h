@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/regex/regex_object.h"
 #include "common/settings/settings.h"
 
 extern std::string app_version;
@@ -19,7 +20,15 @@ extern std::string piggy_region;
 // services), loaded when the window is created.
 extern Settings client_settings;
 
+// The client's regular-expression object, made at start; the code-status query
+// of the Piggy page runs its pattern with it.
+extern RegexObject client_regex;
+
 inline constexpr const char* client_version = "2.02";
+
+// Takes the settings as the client's: the hosts and URLs of the services, and
+// ca_file as a CA trusted besides the system's for every HTTPS exchange.
+void apply_client_settings(Settings settings);
 
 // The exit routine: empties and frees the state in a fixed order. Safe to run twice.
 void release_client_state();

@@ -1,10 +1,21 @@
 #include "client/fltk_main_window.h"
 
+#include <array>
+
 #include "client/main_window_layout.h"
 #include "client/regions.h"
 #include "client/start_picture.h"
 #include "client/window_events.h"
 #include "platform/ui/ui_toolkit.h"
+
+namespace {
+
+// The left-hand button of each page, in page order.
+constexpr std::array<Control, 5> page_buttons{
+    Control::按钮_熊猫清粉, Control::按钮_星星清粉, Control::按钮_小猪清粉, Control::按钮_使用帮助, Control::按钮_更新记录,
+};
+
+}  // namespace
 
 FltkMainWindow::FltkMainWindow()
     : form_(main_window_x, main_window_y, main_window_width, main_window_height, main_window_design_caption,
@@ -23,6 +34,7 @@ FltkMainWindow::FltkMainWindow()
     form_.set_items(index_of(Control::组合框_地区_小猪), region_items());
     const auto picture = start_picture_png();
     form_.set_picture(index_of(Control::图片框1), Bytes(picture.begin(), picture.end()));
+    select_page(0);  // the page on show at start, with its button marked
 }
 
 std::string FltkMainWindow::text(Control control) const { return form_.text(index_of(control)); }
@@ -43,7 +55,13 @@ void FltkMainWindow::set_picture(const Bytes& png) { form_.set_picture(index_of(
 
 void FltkMainWindow::disable(Control button) { form_.disable(index_of(button)); }
 
-void FltkMainWindow::select_page(int index) { form_.select_page(index_of(Control::高级选择夹1), index); }
+void FltkMainWindow::select_page(int index)
+{
+    if (index < 0 || index >= static_cast<int>(page_buttons.size())) return;
+    form_.select_page(index_of(Control::高级选择夹1), index);
+    for (int page = 0; page < static_cast<int>(page_buttons.size()); ++page)
+        form_.set_selected(index_of(page_buttons[page]), page == index);
+}
 
 void FltkMainWindow::message_box(std::string_view text, std::optional<std::string_view> title)
 {
@@ -53,5 +71,14 @@ void FltkMainWindow::message_box(std::string_view text, std::optional<std::strin
 void FltkMainWindow::set_caption(std::string_view caption) { form_.set_caption(caption); }
 
 std::string FltkMainWindow::caption() const { return form_.caption(); }
+
+void FltkMainWindow::show_busy(bool busy)
+{
+    if (busy) {
+        if (waits_++ == 0) form_.show_busy_cursor(true);
+    } else if (waits_ > 0 && --waits_ == 0) {
+        form_.show_busy_cursor(false);
+    }
+}
 
 void FltkMainWindow::show() { form_.show(); }

@@ -20,9 +20,11 @@ public:
     void message_box(std::string_view text, std::optional<std::string_view> title) override;
     void set_caption(std::string_view caption) override;
     std::string caption() const override;
+    void show_busy(bool busy) override;
 
     void show();
 
 private:
     UiForm form_;
+    int waits_ = 0;  // handlers waiting on the network; nested when one runs inside a QR decode
 };

@@ -24,11 +24,16 @@ public:
     // 图片框1 takes PNG bytes as its picture; empty or undecodable bytes leave it without one.
     virtual void set_picture(const Bytes& png) = 0;
     virtual void disable(Control button) = 0;
-    // Shows page `index` (0 to 4) of 高级选择夹1.
+    // Shows page `index` (0 to 4) of 高级选择夹1; the left-hand button of that
+    // page, and no other, shows itself selected.
     virtual void select_page(int index) = 0;
     // One OK button, modal; the caption is `title`, or "信息：" when none is given.
     virtual void message_box(std::string_view text, std::optional<std::string_view> title = std::nullopt) = 0;
     virtual void set_caption(std::string_view caption) = 0;
+    // A handler starts (true) or ends (false) a wait on the network. While any
+    // wait is under way the window shows a busy cursor; shown at once, without
+    // handling other events.
+    virtual void show_busy(bool busy) = 0;
     virtual std::string caption() const = 0;
 };
 

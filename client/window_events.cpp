@@ -6,6 +6,7 @@
 #include "client/client_state.h"
 #include "client/main_window_layout.h"
 #include "client/regions.h"
+#include "client/service_actions.h"
 #include "client/skin_binding.h"
 
 namespace {
@@ -53,6 +54,22 @@ const std::array<RegionList, 2> region_lists{{
     {Control::组合框_地区_小猪, &piggy_region, Control::编辑框_返回数据_小猪},
 }};
 
+// The buttons that reach a service or the code distributor.
+struct ActionButton {
+    Control button;
+    void (*action)(MainWindow&);
+};
+
+constexpr std::array<ActionButton, 7> action_buttons{{
+    {Control::按钮_获取二维码_星星, star_get_qr_code},
+    {Control::按钮_获取二维码_小猪, piggy_get_qr_code},
+    {Control::按钮_查询权限码_小猪, piggy_query_code_status},
+    {Control::按钮_获取二维码_熊猫, panda_get_qr_code},
+    {Control::按钮_获取权限码_熊猫, panda_fetch_access_code},
+    {Control::按钮_获取权限码_星星, star_fetch_access_code},
+    {Control::按钮_获取权限码_小猪, piggy_fetch_access_code},
+}};
+
 void on_left_button(MainWindow& window, const LeftButton& button)
 {
     window.select_page(button.page);
@@ -78,7 +95,7 @@ void on_window_created(MainWindow& window, SettingsReader read_settings)
 {
     app_version = client_version;
 
-    client_settings = read_settings();
+    apply_client_settings(read_settings());
     app_init_url = client_settings.app_init_url;
     app_key = client_settings.app_key;
 
@@ -95,6 +112,8 @@ void on_control_event(MainWindow& window, Control control)
         if (radio.radio == control) return on_mode_chosen(window, radio);
     for (const auto& list : region_lists)
         if (list.list == control) return on_region_chosen(window, list);
+    for (const auto& button : action_buttons)
+        if (button.button == control) return button.action(window);
 
     // Every other control, 按钮_查询权限码_熊猫 among them (it has no action by design), is left alone.
 }

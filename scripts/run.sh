@@ -3,10 +3,11 @@
 # has been built.
 #
 # With a display ($DISPLAY reachable) the client simply runs until its window is
-# closed. Without one, the client runs on a private Xvfb display, a short
-# scripted walk clicks through its pages, and screenshots of each step are saved
-# under out/screenshots/ (or $MARVOLI_SCREENSHOTS). Everything started here is
-# stopped on exit.
+# closed. Without one, the client runs on a private Xvfb display, and a short
+# scripted walk fetches an access code and gets a QR code on each of the three
+# service pages (checked with zbar), asks for the Piggy code's status and shows
+# the other pages; screenshots of each step are saved under out/screenshots/ (or
+# $MARVOLI_SCREENSHOTS). Everything started here is stopped on exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -89,22 +90,61 @@ shot() {
 }
 left_button() { click 52 $(( $1 + 17 )); }  # the five left buttons start at y 17, 65, 109, 155, 203
 page_point() { click $(( 104 + $1 )) $(( 16 + $2 )); }
+choose_hebei() {                         # the region list at 66, 49 on the Panda and Piggy pages
+  page_point 209 59
+  xdotool key Down Down Down Return; sleep 0.4
+}
+
+# Waits until the picture box (21, 21 in the group box at 492, 14) shows a QR
+# code of service $1 that zbar reads, and prints what it holds; notes a failure
+# after 20 s.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+missing_qr=0
+expect_qr_code() {
+  local picture="$work/picture.png" text="" i
+  for ((i = 0; i < 40; i++)); do
+    timeout 20 import -window root -crop "220x230+$((X + 513))+$((Y + 35))" +repage "$picture" 2>/dev/null || true
+    text=$(zbarimg --raw -q "$picture" 2>/dev/null || true)
+    [[ $text == "marvoli-sim:$1:"* ]] && break
+    sleep 0.5
+  done
+  if [[ $text == "marvoli-sim:$1:"* ]]; then
+    echo "run: $1: the picture box shows a QR code: $text"
+  else
+    echo "run: $1: no readable QR code of this service in the picture box${text:+ (read: $text)}" >&2
+    missing_qr=1
+  fi
+}
 
 shot 01-start
+# Panda page (open at start): an access code, a mode, a region, then the QR code.
+page_point 314 24                       # 按钮_获取权限码_熊猫
 page_point 70 87                        # 单选框_检测不删除模式_熊猫
-page_point 209 59                       # 组合框_地区_熊猫: open the list...
-xdotool key Down Down Down Return; sleep 0.4   # ...and choose 河北
-shot 02-panda-mode-and-region
+choose_hebei                            # 组合框_地区_熊猫: 河北
+page_point 106 123                      # 按钮_获取二维码_熊猫
+expect_qr_code panda
+shot 02-panda-qr-code
+# Star page: the same without a region.
 left_button 65                          # 按钮_星星清粉
+page_point 314 24                       # 按钮_获取权限码_星星
 page_point 198 69                       # 单选框_检测并删除模式_星星
-shot 03-star-page
+page_point 167 116                      # 按钮_获取二维码_星星
+expect_qr_code star
+shot 03-star-qr-code
+# Piggy page: code, mode, region, QR code, then the code's status.
 left_button 109                         # 按钮_小猪清粉
+page_point 314 24                       # 按钮_获取权限码_小猪
 page_point 310 87                       # 单选框_检测屏蔽模式_小猪
-shot 04-piggy-page
+choose_hebei                            # 组合框_地区_小猪: 河北
+page_point 106 123                      # 按钮_获取二维码_小猪
+expect_qr_code piggy
+shot 04-piggy-qr-code
+page_point 258 123                      # 按钮_查询权限码_小猪
+shot 05-piggy-code-status
 left_button 155                         # 按钮_使用帮助
-shot 05-help-page
+shot 06-help-page
 left_button 203                         # 按钮_更新记录
-shot 06-update-log-page
+shot 07-update-log-page
 # The same window without its skin, to compare with 01-start: MARVOLI_NO_SKIN=1
 # leaves the skin engine out.
 kill "$client_pid" 2>/dev/null || true
@@ -116,3 +156,4 @@ if timeout 60 xdotool search --sync --onlyvisible --classname '^marvoli$' >/dev/
   shot unskinned-start
 fi
 echo "run: walk finished; screenshots in $shots"
+exit "$missing_qr"

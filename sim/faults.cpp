@@ -12,7 +12,7 @@ const std::map<std::string, FaultKind> &fault_names() {
       {"slow", FaultKind::slow},          {"drop", FaultKind::drop},
       {"huge", FaultKind::huge},          {"noprefix", FaultKind::no_prefix},
       {"textcode", FaultKind::text_code}, {"nosession", FaultKind::no_session},
-      {"numversion", FaultKind::num_version}};
+      {"numversion", FaultKind::num_version}, {"crlfkami", FaultKind::crlf_kami}};
   return names;
 }
 

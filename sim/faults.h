@@ -18,6 +18,7 @@ enum class FaultKind {
   text_code,   // `code` sent as a JSON text instead of a number
   no_session,  // a successful login answer without data.session
   num_version, // app-init: data.version sent as a JSON number
+  crlf_kami,   // distributor: the access code in `kami` ends in CR LF
 };
 
 struct Fault {
@@ -26,7 +27,7 @@ struct Fault {
 };
 
 // Parses "notjson", "empty", "refuse", "slow" / "slowN", "drop", "huge",
-// "noprefix", "textcode", "nosession", "numversion", "none".
+// "noprefix", "textcode", "nosession", "numversion", "crlfkami", "none".
 std::optional<Fault> parse_fault(const std::string &name);
 std::string fault_name(const Fault &fault);
 

@@ -38,7 +38,7 @@ RgbaImage decode_png_rgba(const Bytes& png)
     return result;
 }
 
-RgbaImage fit_whole_pixels(const RgbaImage& image, int width, int height)
+RgbaImage fit_whole_pixels(RgbaImage image, int width, int height)
 {
     if (image.empty() || width <= 0 || height <= 0) return {};
     int grow = 1, shrink = 1;
@@ -47,6 +47,7 @@ RgbaImage fit_whole_pixels(const RgbaImage& image, int width, int height)
     } else {
         shrink = std::max((image.width + width - 1) / width, (image.height + height - 1) / height);
     }
+    if (grow == 1 && shrink == 1) return image;
     RgbaImage fitted;
     fitted.width = image.width * grow / shrink;
     fitted.height = image.height * grow / shrink;

@@ -25,5 +25,6 @@ RgbaImage decode_png_rgba(const Bytes& png);
 
 // Scales by a whole factor to the largest size that fits width x height:
 // enlarges by repeating pixels, shrinks by keeping every n-th pixel. Keeps the
-// aspect. Empty when the image or the box is empty.
-RgbaImage fit_whole_pixels(const RgbaImage& image, int width, int height);
+// aspect. Empty when the image or the box is empty. A picture that already
+// fits at its own size is handed back as it is, without a copy.
+RgbaImage fit_whole_pixels(RgbaImage image, int width, int height);

@@ -258,6 +258,12 @@ bool UiForm::set_picture(int index, const Bytes& png)
 
 void UiForm::disable(int index) { controls_.at(static_cast<std::size_t>(index))->widget->deactivate(); }
 
+void UiForm::set_selected(int index, bool selected)
+{
+    Control& control = *controls_.at(static_cast<std::size_t>(index));
+    if (control.kind == UiKind::button) ui_dress_selected_button(*control.widget, selected);
+}
+
 void UiForm::select_page(int pages_index, int page)
 {
     Control& control = *controls_.at(static_cast<std::size_t>(pages_index));
@@ -268,6 +274,14 @@ void UiForm::select_page(int pages_index, int page)
 }
 
 void UiForm::set_caption(std::string_view caption) { window_->copy_label(to_ui_text(caption).c_str()); }
+
+void UiForm::show_busy_cursor(bool busy)
+{
+    if (!window_->shown()) return;
+    window_->cursor(busy ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
+    // The handler that asked keeps the GUI thread: send the change to the display now.
+    Fl::flush();
+}
 
 std::string UiForm::caption() const
 {

@@ -40,9 +40,15 @@ public:
     void replace_text(int control, std::string_view text);
     bool set_picture(int control, const Bytes& png);
     void disable(int control);
+    // A button that marks the page on show is drawn selected (in the selected-button
+    // colours, by default the toolkit's selection colour); false gives it back its plain look.
+    void set_selected(int button, bool selected);
     void select_page(int pages, int index);
     void set_caption(std::string_view caption);
     std::string caption() const;
+    // The busy cursor over the window (true) or the usual one (false). It shows
+    // at once: pending drawing is flushed, no event is handled.
+    void show_busy_cursor(bool busy);
 
     void show();
 

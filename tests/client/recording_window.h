@@ -2,6 +2,7 @@
 // A MainWindow that keeps every control's text in memory and records what the
 // handlers did, for tests of the handlers without a display.
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -22,7 +23,10 @@ public:
     struct Message {
         std::string text;
         std::optional<std::string> title;
+        bool while_busy = false;  // shown while the busy cursor was up
     };
+    // What the handlers did, in order, for checks of the order alone.
+    enum class Event { append, message, picture, disable };
 
     RecordingWindow()
     {
@@ -48,18 +52,34 @@ public:
     void append_text(Control control, std::string_view text) override
     {
         appends.push_back({control, std::string(text)});
+        events.push_back(Event::append);
         texts[control] += text;
     }
     void replace_text(Control control, std::string_view text) override { texts[control] = std::string(text); }
-    void set_picture(const Bytes& png) override { pictures.push_back(png); }
-    void disable(Control button) override { disabled.insert(button); }
+    void set_picture(const Bytes& png) override
+    {
+        pictures.push_back(png);
+        events.push_back(Event::picture);
+    }
+    void disable(Control button) override
+    {
+        disabled.insert(button);
+        events.push_back(Event::disable);
+    }
     void select_page(int index) override { pages.push_back(index); }
     void message_box(std::string_view text, std::optional<std::string_view> title) override
     {
-        messages.push_back({std::string(text), title ? std::optional<std::string>(*title) : std::nullopt});
+        messages.push_back(
+            {std::string(text), title ? std::optional<std::string>(*title) : std::nullopt, busy_depth > 0});
+        events.push_back(Event::message);
     }
     void set_caption(std::string_view caption) override { window_caption = std::string(caption); }
     std::string caption() const override { return window_caption; }
+    void show_busy(bool busy) override
+    {
+        busy_depth += busy ? 1 : -1;
+        if (busy) ++busy_waits;
+    }
 
     // What the user picked in a combo box before its event fires.
     void choose(Control list, int index) { chosen[list] = index; }
@@ -71,5 +91,9 @@ public:
     std::set<Control> disabled;
     std::vector<int> pages;
     std::vector<Message> messages;
+    std::vector<Event> events;
+    // Read by test servers on their own threads while a request is under way.
+    std::atomic<int> busy_depth{0};
+    int busy_waits = 0;  // how many waits were started
     std::string window_caption{main_window_design_caption};
 };

@@ -1,24 +1,20 @@
 // The real client on a private X display: its window maps with the full
-// caption, shows the start picture in the picture box, and the left buttons
-// switch pages. Checked on screenshots, pixel by pixel.
+// caption, shows the start picture in the picture box, the left buttons
+// switch pages, and the button of the page on show, alone, looks selected.
+// Checked on screenshots, pixel by pixel.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
 #include <thread>
 
 #include "client/main_window_layout.h"
 #include "client/start_picture.h"
-#include "platform/ui/png_decode.h"
-#include "tests/client/x_session.h"
+#include "tests/client/client_on_display.h"
 
 namespace {
-
-struct Point {
-    int x, y;
-};
 
 std::string trimmed(std::string text)
 {
@@ -26,69 +22,93 @@ std::string trimmed(std::string text)
     return text;
 }
 
-class ClientOnScreen : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-        ASSERT_GT(x.start({MARVOLI_CLIENT_PATH}), 0);
-        window = trimmed(x.run("xdotool search --sync --onlyvisible --classname '^marvoli$'", 60));
-        ASSERT_FALSE(window.empty()) << "the client's window never mapped";
-        window = window.substr(0, window.find('\n'));
-        std::istringstream geometry(x.run("xdotool getwindowgeometry --shell " + window));
-        for (std::string line; std::getline(geometry, line);) {
-            if (line.rfind("X=", 0) == 0) origin.x = std::stoi(line.substr(2));
-            if (line.rfind("Y=", 0) == 0) origin.y = std::stoi(line.substr(2));
+// Share of pixels in a window-relative rectangle that pass `test`.
+template <typename Test>
+double share(const RgbaImage& shot, ScreenPoint window_origin, int left, int top, int width, int height, Test test)
+{
+    int hits = 0;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x) {
+            const auto* p = &shot.pixels[((window_origin.y + y) * shot.width + window_origin.x + x) * 4];
+            hits += test(p[0], p[1], p[2]);
         }
-    }
-
-    void click(Point at)
-    {
-        x.run("xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
-              " click 1");
-    }
-
-    // The whole screen, decoded; also kept as a file beside the test for a look by eye.
-    RgbaImage screenshot(const std::string& name)
-    {
-        const std::string path = name + ".png";
-        x.run("import -window root " + path, 30);
-        std::ifstream file(path, std::ios::binary);
-        const Bytes png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return decode_png_rgba(png);
-    }
-
-    // Share of pixels in a window-relative rectangle that pass `test`.
-    template <typename Test>
-    static double share(const RgbaImage& shot, Point window_origin, int left, int top, int width, int height, Test test)
-    {
-        int hits = 0;
-        for (int y = top; y < top + height; ++y)
-            for (int x = left; x < left + width; ++x) {
-                const auto* p = &shot.pixels[((window_origin.y + y) * shot.width + window_origin.x + x) * 4];
-                hits += test(p[0], p[1], p[2]);
-            }
-        return static_cast<double>(hits) / (width * height);
-    }
-
-    XSession x;
-    std::string window;
-    Point origin{0, 0};
-};
+    return static_cast<double>(hits) / (width * height);
+}
 
 bool white(int r, int g, int b) { return r > 240 && g > 240 && b > 240; }
 bool dark(int r, int g, int b) { return r < 100 && g < 100 && b < 100; }
 
 // The area of a page between the access-code row and the result box: controls
-// on grey on the service pages, the help text's white edit box on page 3.
+// on the page ground on the service pages (white button faces and lists under
+// the skin), the help text's white edit box filling it on page 3.
 constexpr int middle_left = 104 + 20, middle_top = 16 + 45, middle_w = 320, middle_h = 100;
+
+// The five left buttons (x 8, width 88, height 34), by their top edge.
+constexpr std::array<int, 5> left_button_tops{17, 65, 109, 155, 203};
+
+ScreenPoint left_button(int page) { return {8 + 44, left_button_tops[page] + 17}; }
+
+// The face colour of each left button: the mean of a strip between its left
+// edge and its label, away from the frame.
+std::array<std::array<double, 3>, 5> left_button_faces(const RgbaImage& shot, ScreenPoint origin)
+{
+    std::array<std::array<double, 3>, 5> faces{};
+    for (int page = 0; page < 5; ++page) {
+        int count = 0;
+        for (int y = left_button_tops[page] + 8; y < left_button_tops[page] + 26; ++y)
+            for (int x = 8 + 6; x < 8 + 14; ++x) {
+                const auto* p = &shot.pixels[((origin.y + y) * shot.width + origin.x + x) * 4];
+                for (int c = 0; c < 3; ++c) faces[page][c] += p[c];
+                ++count;
+            }
+        for (double& channel : faces[page]) channel /= count;
+    }
+    return faces;
+}
+
+double distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// The page whose left button alone looks unlike the other four, or -1.
+int selected_left_button(const RgbaImage& shot, ScreenPoint origin)
+{
+    const auto faces = left_button_faces(shot, origin);
+    for (int page = 0; page < 5; ++page) {
+        bool others_alike = true, stands_out = true;
+        for (int other = 0; other < 5; ++other) {
+            if (other == page) continue;
+            stands_out = stands_out && distance(faces[page], faces[other]) > 60;
+            for (int third = 0; third < 5; ++third)
+                if (third != page && distance(faces[other], faces[third]) > 12) others_alike = false;
+        }
+        if (stands_out && others_alike) return page;
+    }
+    return -1;
+}
+
+class ClientOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(client.failure(), ""); }
+
+    RgbaImage after_click(ScreenPoint at, const std::string& name)
+    {
+        client.click(at);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return client.screenshot(name);
+    }
+
+    ClientOnDisplay client;
+};
 
 TEST_F(ClientOnScreen, MapsWithCaptionStartPictureAndSwitchesPages)
 {
-    EXPECT_EQ(trimmed(x.run("xdotool getwindowname " + window)),
+    const ScreenPoint origin = client.origin();
+    EXPECT_EQ(trimmed(client.session().run("xdotool getwindowname " + client.window())),
               reinterpret_cast<const char*>(u8"Marvoli - Pellik - 仅供学习交流 v2.02"));
 
-    const RgbaImage first = screenshot("client_start");
+    const RgbaImage first = client.screenshot("client_start");
     ASSERT_FALSE(first.empty());
     ASSERT_GE(first.width, origin.x + main_window_width);
 
@@ -97,7 +117,7 @@ TEST_F(ClientOnScreen, MapsWithCaptionStartPictureAndSwitchesPages)
     const auto bytes = start_picture_png();
     const RgbaImage picture = decode_png_rgba(Bytes(bytes.begin(), bytes.end()));
     ASSERT_EQ(picture.width, 200);
-    const Point picture_origin{origin.x + 492 + 21 + 10, origin.y + 14 + 21 + 15};
+    const ScreenPoint picture_origin{origin.x + 492 + 21 + 10, origin.y + 14 + 21 + 15};
     int opaque = 0, matching = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 200; ++x) {
@@ -105,33 +125,38 @@ TEST_F(ClientOnScreen, MapsWithCaptionStartPictureAndSwitchesPages)
             if (want[3] != 255) continue;
             ++opaque;
             const auto* got = &first.pixels[((picture_origin.y + y) * first.width + picture_origin.x + x) * 4];
-            matching += std::abs(got[0] - want[0]) <= 8 && std::abs(got[1] - want[1]) <= 8 &&
-                        std::abs(got[2] - want[2]) <= 8;
+            matching +=
+                std::abs(got[0] - want[0]) <= 8 && std::abs(got[1] - want[1]) <= 8 && std::abs(got[2] - want[2]) <= 8;
         }
     ASSERT_GT(opaque, 10000);
     EXPECT_GT(matching, opaque * 99 / 100) << matching << " of " << opaque << " opaque pixels match";
 
-    // Page 0 at start: no white edit box in the middle band.
-    EXPECT_LT(share(first, origin, middle_left, middle_top, middle_w, middle_h, white), 0.6);  // white buttons of the skin
+    // Page 0 at start: no white edit box in the middle band, and its button marked.
+    EXPECT_LT(share(first, origin, middle_left, middle_top, middle_w, middle_h, white), 0.6);
+    EXPECT_EQ(selected_left_button(first, origin), 0);
 
-    click({8 + 44, 155 + 17});  // 按钮_使用帮助
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const RgbaImage help = screenshot("client_help_page");
+    const RgbaImage help = after_click(left_button(3), "client_help_page");  // 按钮_使用帮助
     ASSERT_FALSE(help.empty());
     EXPECT_GT(share(help, origin, middle_left, middle_top, middle_w, middle_h, white), 0.7);
     EXPECT_GT(share(help, origin, middle_left, middle_top, middle_w, middle_h, dark), 0.005);  // the help text
+    EXPECT_EQ(selected_left_button(help, origin), 3);
 
-    click({8 + 44, 203 + 17});  // 按钮_更新记录: the empty update log
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const RgbaImage log = screenshot("client_update_page");
+    const RgbaImage log = after_click(left_button(4), "client_update_page");  // 按钮_更新记录: the empty update log
     ASSERT_FALSE(log.empty());
     EXPECT_GT(share(log, origin, middle_left, middle_top, middle_w, middle_h, white), 0.99);
+    EXPECT_EQ(selected_left_button(log, origin), 4);
 
-    click({8 + 44, 17 + 17});  // 按钮_熊猫清粉: back to page 0
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const RgbaImage again = screenshot("client_panda_page");
-    ASSERT_FALSE(again.empty());
-    EXPECT_LT(share(again, origin, middle_left, middle_top, middle_w, middle_h, white), 0.6);
+    const RgbaImage panda = after_click(left_button(0), "client_panda_page");  // 按钮_熊猫清粉: back to page 0
+    ASSERT_FALSE(panda.empty());
+    EXPECT_LT(share(panda, origin, middle_left, middle_top, middle_w, middle_h, white), 0.6);
+    EXPECT_EQ(selected_left_button(panda, origin), 0);
+
+    // A second click on the open page's button keeps it marked.
+    EXPECT_EQ(selected_left_button(after_click(left_button(0), "client_panda_again"), origin), 0);
+    for (int page : {1, 2}) {
+        const RgbaImage shot = after_click(left_button(page), "client_page_" + std::to_string(page));
+        EXPECT_EQ(selected_left_button(shot, origin), page);
+    }
 }
 
 }  // namespace

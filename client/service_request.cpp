@@ -1,0 +1,35 @@
+#include "client/service_request.h"
+
+#include "client/busy_cursor.h"
+#include "common/http/web_request.h"
+#include "common/text/base64_payload.h"
+#include "common/text/encoding.h"
+
+namespace {
+
+constexpr std::string_view png_data_prefix = "data:image/png;base64,";
+
+}  // namespace
+
+std::string service_origin(std::string_view host, std::string_view port)
+{
+    return "http://" + std::string(host) + ":" + std::string(port);
+}
+
+JsonDocument ask_service(MainWindow& window, std::string_view url, const HttpRequestOptions& options)
+{
+    Bytes answer;
+    {
+        const BusyCursor busy(window);
+        answer = web_request(url, options);
+    }
+    JsonDocument document;
+    document.parse(utf8_to_gbk(answer));
+    return document;
+}
+
+std::string service_code(const JsonDocument& answer) { return answer.get_object("code").to_text(); }
+
+std::string qr_base64(std::string_view payload) { return text_after(payload, png_data_prefix, -1, false); }
+
+void show_qr_base64(MainWindow& window, std::string_view base64) { window.set_picture(base64_decode(base64, false)); }

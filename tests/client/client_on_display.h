@@ -1,0 +1,43 @@
+#pragma once
+// The real client on a private X display: started with the given settings in
+// its environment, its window found, clicked at window-relative points and
+// photographed. Screenshots are kept under the build tree's screenshot folder
+// (MARVOLI_SCREENSHOT_DIR) for a look by eye.
+
+#include <map>
+#include <string>
+
+#include "platform/ui/png_decode.h"
+#include "tests/client/x_session.h"
+
+struct ScreenPoint {
+    int x, y;
+};
+
+class ClientOnDisplay {
+public:
+    // Starts Xvfb and the client; `environment` is set for the client (and kept
+    // in this process's environment for the run).
+    explicit ClientOnDisplay(const std::map<std::string, std::string>& environment = {});
+
+    // Empty when the client's window is up; else what went wrong.
+    const std::string& failure() const { return failure_; }
+    XSession& session() { return x_; }
+    const std::string& window() const { return window_; }
+    ScreenPoint origin() const { return origin_; }
+
+    void click(ScreenPoint at);
+    // The whole screen, decoded; saved as <screenshot folder>/<name>.png.
+    RgbaImage screenshot(const std::string& name);
+    // A window-relative rectangle of the screen, saved as <name>.png; its path.
+    std::string capture(const std::string& name, int left, int top, int width, int height);
+
+private:
+    XSession x_;
+    std::string window_;
+    ScreenPoint origin_{0, 0};
+    std::string failure_;
+};
+
+// Where screenshots go (created when missing).
+std::string screenshot_folder();
