@@ -25,6 +25,7 @@ struct Rect {
 // Areas of the main window (positions from its layout) whose ground is one colour.
 constexpr Rect ground{10, 245, 80, 35};                     // below the left buttons
 constexpr Rect status_bar{2, 287, 632, 17};                 // 状态条1, inside its border
+constexpr Rect selected_button{10, 19, 84, 30};             // 按钮_熊猫清粉: page 0 is on show at start
 constexpr Rect plain_button{10, 67, 84, 30};                // 按钮_星星清粉
 constexpr Rect picture_ground{492 + 22, 14 + 22, 218, 12};  // 图片框1 above the start picture
 
@@ -117,6 +118,7 @@ TEST_F(SkinOnScreen, TheSkinnedWindowWearsTheSkinsColoursWhereTheUnskinnedOneIsG
         {"status bar", status_bar, SKIN_STATUS_BACKGROUND, 4, 0.6},
         // Button faces are shaded by the scheme: a looser match.
         {"a left-hand button", plain_button, SKIN_BUTTON_FACE, 12, 0.6},
+        {"left-hand button of the page on show", selected_button, SKIN_SELECTED_BUTTON_FACE, 40, 0.3},
     };
     for (const Area& area : areas) {
         const unsigned colour = palette[area.slot];
