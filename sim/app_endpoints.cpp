@@ -46,7 +46,8 @@ void handle_app_init(const httplib::Request &req, httplib::Response &res, SimCon
                 {"name", context.options.update_name},
                 {"notice", context.options.notice},
                 {"updateurl", has_update ? context.http_base + "/update/file" : ""},
-                {"sha256", context.update_sha256}}}};
+                {"sha256", context.update_sha256},
+                {"signature", context.update_signature.signature}}}};
   }
   send_with_fault(res, std::move(answer), fault, context.style, context.stop);
 }

@@ -240,7 +240,8 @@ Client set-up
                          serve HTTPS with these files instead of generated ones
 App-init
   --version X            announced client version (default 2.02: no update)
-  --update-file PATH     file served as the update (data.updateurl, data.sha256)
+  --update-file PATH     file served as the update (data.updateurl, data.sha256,
+                         data.signature with a fresh key, written to the conf)
   --update-name NAME     data.name, the name the updater saves under (default marvoli)
   --notice TEXT          data.notice
 Access codes and sessions

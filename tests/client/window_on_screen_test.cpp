@@ -13,6 +13,7 @@
 #include "client/start_picture.h"
 #include "platform/ui/png_decode.h"
 #include "tests/client/x_session.h"
+#include "tests/http/loopback_server.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+        // The client asks the app-init endpoint at start: here it learns that it is current.
+        ::setenv("MARVOLI_APP_INIT_URL", (app_init.base_url() + "/api/app/appinit/").c_str(), 1);
         ASSERT_GT(x.start({MARVOLI_CLIENT_PATH}), 0);
         window = trimmed(x.run("xdotool search --sync --onlyvisible --classname '^marvoli$'", 60));
         ASSERT_FALSE(window.empty()) << "the client's window never mapped";
@@ -71,6 +74,7 @@ protected:
         return static_cast<double>(hits) / (width * height);
     }
 
+    LoopbackServer app_init{ok_answer(R"({"code":1,"data":{"version":"2.02","notice":""}})"), "127.0.20.5"};
     XSession x;
     std::string window;
     Point origin{0, 0};
