@@ -158,6 +158,7 @@ int main(int argc, char** argv)
                 mb / median(updater_wall), mb / median(curl_wall), median(curl_wall) / median(updater_wall));
     std::printf("median cpu: updater %.3f s, curl %.3f s, ratio %.2f (target <= 1.2)\n", median(updater_cpu),
                 median(curl_cpu), median(updater_cpu) / median(curl_cpu));
+    std::fflush(stdout);
 
     ::kill(sim, SIGTERM);
     ::waitpid(sim, nullptr, 0);
