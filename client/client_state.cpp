@@ -24,12 +24,9 @@ void release_client_state()
     release(app_init_url);
     release(app_key);
     release(update_name);
-    // The skin data of the skin binding is released here once the skin is attached.
-    // The client's MemoryModule is released here once the skin engine is loaded through it.
     release(current_mode);
     release(current_session);
     release(panda_region);
     release(piggy_region);
-    // The client's RegexObject is released last, once the code-status query uses it.
     client_settings = Settings{};
 }

@@ -5,19 +5,16 @@
 #include "client/client_state.h"
 #include "client/fltk_main_window.h"
 #include "client/window_events.h"
+#include "common/text/base64_payload.h"
 #include "platform/ui/ui_toolkit.h"
 
 int main()
 {
-    // The client's global objects are made here, in this order, once they exist:
-    // the MemoryModule, then the RegexObject.
-
     std::atexit(release_client_state);
 
-    // The skin engine is loaded here from the program's own data through the
-    // MemoryModule (load_skin_engine); its result is not looked at.
-
     ui_start();
+    // A long base64 decode keeps the window painting and answering.
+    set_message_pump_hook(ui_process_pending_events);
     FltkMainWindow window;
     on_window_created(window);
     window.show();

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "client/controls.h"
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 
 class MainWindow {
 public:

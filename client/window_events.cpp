@@ -85,8 +85,6 @@ void on_window_created(MainWindow& window, SettingsReader read_settings)
     // When the client hands over to the updater, nothing of the window's creation follows.
     if (run_app_init(window) == AppInitOutcome::program_ended) return;
 
-    // The skin is attached here (apply_skin with neither parameter).
-
     window.set_caption(std::string(main_window_design_caption) + " v" + app_version);
 }
 
@@ -99,18 +97,5 @@ void on_control_event(MainWindow& window, Control control)
     for (const auto& list : region_lists)
         if (list.list == control) return on_region_chosen(window, list);
 
-    switch (control) {
-    case Control::按钮_获取二维码_星星:   // the Star service session
-    case Control::按钮_获取二维码_小猪:   // the Piggy service session
-    case Control::按钮_查询权限码_小猪:   // the Piggy code-status query
-    case Control::按钮_获取二维码_熊猫:   // the Panda service session
-    case Control::按钮_获取权限码_熊猫:   // access-code distribution, for all three pages
-    case Control::按钮_获取权限码_星星:
-    case Control::按钮_获取权限码_小猪:
-        // Each of these gets its handler with the service it talks to.
-        return;
-    case Control::按钮_查询权限码_熊猫:  // has no action by design
-    default:
-        return;
-    }
+    // Every other control, 按钮_查询权限码_熊猫 among them (it has no action by design), is left alone.
 }

@@ -9,8 +9,7 @@
 using SettingsReader = Settings (*)();
 
 // Runs once the window's controls exist and before it is shown: sets
-// app_version, takes the settings, runs the app-init call, attaches the skin
-// and completes the caption with " v" + app_version.
+// app_version, takes the settings and completes the caption with " v" + app_version.
 void on_window_created(MainWindow& window, SettingsReader read_settings = load_settings);
 
 // The user clicked a button or radio button, or chose an item in a combo box.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/base/hex_digit.h"
 #include "sim/stop_signal.h"
 #include "sim/utf8_text.h"
 
@@ -27,13 +28,6 @@ void send_dropped(httplib::Response &res, std::string body, const std::string &c
                            });
 }
 
-int decode_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string decode_form_text(const std::string &text) {
   std::string out;
   out.reserve(text.size());
@@ -41,8 +35,8 @@ std::string decode_form_text(const std::string &text) {
     if (text[i] == '+') {
       out.push_back(' ');
     } else if (text[i] == '%' && i + 2 < text.size() &&
-               decode_hex(text[i + 1]) >= 0 && decode_hex(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(decode_hex(text[i + 1]) * 16 + decode_hex(text[i + 2])));
+               hex_digit_value(text[i + 1]) >= 0 && hex_digit_value(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
       i += 2;
     } else {
       out.push_back(text[i]);

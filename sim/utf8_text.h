@@ -5,6 +5,4 @@
 #include <string>
 #include <string_view>
 
-inline std::string utf8(std::u8string_view text) {
-  return std::string(text.begin(), text.end());
-}
+inline std::string utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 
 struct DownloadExpectations {
     std::string sha256;      // data.sha256: hex digest; empty: not checked

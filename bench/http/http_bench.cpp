@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -54,6 +55,10 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
     return size * count;
 }
 
+struct CurlEasyCleanup {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
 void BM_WebRequest(benchmark::State& state)
 {
     const std::string& url = loopback_server().url;
@@ -71,12 +76,11 @@ void BM_BareCurlEasyHandle(benchmark::State& state)
     const std::string& url = loopback_server().url;
     for (auto _ : state) {
         std::string body;
-        CURL* curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        const CURLcode code = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
+        const std::unique_ptr<CURL, CurlEasyCleanup> curl(curl_easy_init());
+        curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+        const CURLcode code = curl_easy_perform(curl.get());
         if (code != CURLE_OK || body.size() != 1024) {
             state.SkipWithError("bare curl did not get the 1 KB answer");
             break;
@@ -88,7 +92,7 @@ void BM_WinHttpRequest(benchmark::State& state)
 {
     const std::string& url = loopback_server().url;
     for (auto _ : state) {
-        const Bytes body = winhttp_request(url, {.proxy = std::string()});
+        const Bytes body = winhttp_request(url);
         if (body.size() != 1024) {
             state.SkipWithError("winhttp_request did not get the 1 KB answer");
             break;

@@ -7,14 +7,14 @@
 // Shapes are painted back to front; each pixel is sampled 4 x 4 times so the
 // edges come out smooth.
 
-#include <png.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <vector>
+
+#include "platform/ui/png_encode.h"
 
 namespace {
 
@@ -145,19 +145,6 @@ std::vector<std::uint8_t> draw()
     return rgba;
 }
 
-bool encode_png(const std::vector<std::uint8_t>& rgba, std::vector<std::uint8_t>& png)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = side;
-    image.height = side;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) return false;
-    png.resize(size);
-    return png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr) != 0;
-}
-
 bool write_source(const char* path, const std::vector<std::uint8_t>& png)
 {
     std::ofstream out(path, std::ios::binary);
@@ -178,8 +165,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s OUT.png OUT.cpp\n", argv[0]);
         return 2;
     }
-    std::vector<std::uint8_t> png;
-    if (!encode_png(draw(), png)) {
+    const Bytes png = encode_png_rgba(RgbaImage{side, side, draw()});
+    if (png.empty()) {
         std::fprintf(stderr, "make_start_picture: PNG encoding failed\n");
         return 1;
     }

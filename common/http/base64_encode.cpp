@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/base64_alphabet.h"
+
 std::string base64_encode(const Bytes& bytes)
 {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    constexpr std::string_view alphabet = base64_alphabet;
     std::string text;
     text.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t at = 0;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 
 // Empty bytes give an empty text.
 std::string base64_encode(const Bytes& bytes);

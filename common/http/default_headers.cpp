@@ -1,7 +1,7 @@
 #include "common/http/default_headers.h"
 
-#include "common/http/http_text.h"
 #include "common/text/text_primitives.h"
+#include "platform/base/percent_encoding.h"
 
 namespace {
 
@@ -19,17 +19,16 @@ void append_unless_present(std::string& header_text, std::string_view name, std:
 
 }  // namespace
 
-void append_missing_default_headers(std::string& header_text, std::string_view url, int method,
+void append_missing_default_headers(std::string& header_text, std::string_view url, HttpMethod method,
                                     std::optional<std::string_view> agent)
 {
     append_unless_present(header_text, "Accept", "*/*");
-    // A CR LF in the address must not start a new header line.
     append_unless_present(header_text, "Referer", escape_control_bytes(url));
     append_unless_present(header_text, "Accept-Language", "zh-cn");
     if (agent) {
         append_unless_present(header_text, "User-Agent", *agent);
     }
-    if (method == 1) {
+    if (method == HttpMethod::post) {
         append_unless_present(header_text, "Content-Type", "application/x-www-form-urlencoded");
     }
 }

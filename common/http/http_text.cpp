@@ -11,16 +11,54 @@ constexpr std::string_view cookie_separator = "; ";
 
 bool is_lower_ascii(char byte) { return byte >= 'a' && byte <= 'z'; }
 
-// Offset of the host in a URL: just after its scheme when it has one.
-std::size_t host_offset(std::string_view url)
+// Where url_host finds the host (with its port) in a URL: after a leading
+// "http://" or "https://", up to the first "/" or the end.
+struct HostPlace {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+HostPlace host_place(std::string_view url)
 {
-    if (starts_with_text(url, "https://", true)) {
-        return 8;
+    const std::size_t start = http_scheme_length(url);
+    const std::size_t slash = find_text(url, "/", start);
+    return {start, slash == text_npos ? url.size() : slash};
+}
+
+std::string host_in(std::string_view url, HostPlace place, bool keep_port)
+{
+    std::string host = to_lower_ascii(url.substr(place.start, place.end - place.start));
+    if (!keep_port) {
+        const std::size_t colon = find_text(host, ":");
+        if (colon != text_npos) {
+            host.erase(colon);
+        }
     }
-    if (starts_with_text(url, "http://", true)) {
-        return 7;
+    return host;
+}
+
+int port_in(std::string_view url, HostPlace place)
+{
+    const std::string host = host_in(url, place, true);
+    const std::size_t colon = find_last_text(host, ":");
+    if (colon == text_npos) {
+        return starts_with_text(url, "https", true) ? 443 : 80;
     }
-    return 0;
+    // Leading decimal digits, as an integer conversion reads them; saturates so an
+    // absurd port cannot overflow (the connection then refuses it).
+    std::int64_t port = 0;
+    for (std::size_t at = colon + 1; at < host.size() && host[at] >= '0' && host[at] <= '9'; ++at) {
+        port = port * 10 + (host[at] - '0');
+        if (port > 1000000) {
+            port = 1000000;
+        }
+    }
+    return static_cast<int>(port);
+}
+
+std::string path_in(std::string_view url, HostPlace place)
+{
+    return place.end < url.size() ? std::string(url.substr(place.end)) : std::string("/");
 }
 
 std::string join_items(const std::vector<std::string>& items, std::string_view separator)
@@ -56,8 +94,8 @@ bool ends_with_deleted(std::string_view item)
 
 std::string text_between(std::string_view text, std::string_view start, std::string_view end)
 {
-    const std::string start_marker = replace_all(start, "#引号", "\"");
-    const std::string end_marker = replace_all(end, "#引号", "\"");
+    const std::string start_marker = expand_quote_markers(start);
+    const std::string end_marker = expand_quote_markers(end);
     const std::size_t start_at = find_text(text, start_marker);
     if (start_at == text_npos) {
         return {};
@@ -128,60 +166,24 @@ std::string normalize_header_names(std::string_view headers)
     return join_items(lines, "\r\n");
 }
 
-std::string url_host(std::string_view url, bool keep_port)
-{
-    std::string lowered = to_lower_ascii(url);
-    if (lowered.empty() || lowered.back() != '/') {
-        lowered += '/';
-    }
-    std::string_view scheme = "http://";
-    if (starts_with_text(lowered, "https://")) {
-        scheme = "https://";
-    } else if (!starts_with_text(lowered, "http://")) {
-        // An address without a scheme is http. (Only a leading scheme counts, so an
-        // "http://" inside the query of a scheme-less address is not taken for it.)
-        lowered.insert(0, "http://");
-    }
-    std::string host = text_between(lowered, scheme, "/");
-    if (!keep_port) {
-        const std::size_t colon = find_text(host, ":");
-        if (colon != text_npos) {
-            host.erase(colon);
-        }
-    }
-    return host;
-}
+std::string url_host(std::string_view url, bool keep_port) { return host_in(url, host_place(url), keep_port); }
 
-int url_port(std::string_view url)
-{
-    const std::string host = url_host(url, true);
-    const std::size_t colon = find_last_text(host, ":");
-    if (colon == text_npos) {
-        return starts_with_text(url, "https", true) ? 443 : 80;
-    }
-    // Leading decimal digits, as an integer conversion reads them; saturates so an
-    // absurd port cannot overflow (the connection then refuses it).
-    std::int64_t port = 0;
-    for (std::size_t at = colon + 1; at < host.size() && host[at] >= '0' && host[at] <= '9'; ++at) {
-        port = port * 10 + (host[at] - '0');
-        if (port > 1000000) {
-            port = 1000000;
-        }
-    }
-    return static_cast<int>(port);
-}
+int url_port(std::string_view url) { return port_in(url, host_place(url)); }
 
-std::string url_path(std::string_view url)
+std::string url_path(std::string_view url) { return path_in(url, host_place(url)); }
+
+HttpAddress request_address(std::string_view url)
 {
-    const std::size_t host_end = host_offset(url) + url_host(url, true).size();
-    if (host_end >= url.size()) {
-        return "/";
+    const HostPlace place = host_place(url);
+    HttpAddress address;
+    address.secure = place.start == 8;
+    address.host = host_in(url, place, false);
+    address.port = port_in(url, place);
+    if (address.port == 0) {
+        address.port = address.secure ? 443 : 80;
     }
-    const std::size_t slash = find_text(url, "/", host_end);
-    if (slash == text_npos) {
-        return "/";
-    }
-    return std::string(url.substr(slash));
+    address.target = path_in(url, place);
+    return address;
 }
 
 std::string collect_set_cookies(std::string_view header_block)
@@ -264,22 +266,4 @@ std::string remove_duplicate_items(std::string_view list, std::string_view separ
         }
     }
     return join_items(kept, separator);
-}
-
-std::string escape_control_bytes(std::string_view text)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char byte : text) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (value < 0x20 || value == 0x7F) {
-            escaped += '%';
-            escaped += hex[value >> 4];
-            escaped += hex[value & 15];
-        } else {
-            escaped += byte;
-        }
-    }
-    return escaped;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/http_address.h"
+
 // The text between the first `start` and the first `end` after it; empty when
 // either is missing. In both markers "#引号" stands for a double quote.
 std::string text_between(std::string_view text, std::string_view start, std::string_view end);
@@ -25,16 +27,24 @@ std::string capitalize_first(std::string_view text);
 // lines without a colon are dropped; lines joined by CR LF, none after the last.
 std::string normalize_header_names(std::string_view headers);
 
-// Host of the URL in lower case, with its ":port" when `keep_port` is true.
-// An address without a scheme is taken as http.
+// Host of the URL in lower case, with its ":port" when `keep_port` is true: the text
+// after a leading "http://" or "https://" (any letter case) up to the first "/". Only a
+// scheme at the very start counts, so an address without one is http and an "http://"
+// inside its query is not taken for its scheme; "?" and "#" before the first "/" stay
+// part of the host, as the connection then sees it.
 std::string url_host(std::string_view url, bool keep_port = false);
 
-// The explicit port, else 443 for an address beginning "https", else 80.
-// An explicit port that is not a number reads as 0 (the scheme's default).
+// The explicit port, else 443 for an address beginning "https" (five letters, any case),
+// else 80. An explicit port that is not a number reads as 0 (the scheme's default).
 int url_port(std::string_view url);
 
 // Path, query and fragment in the URL's own letter case; "/" when no "/" follows the host.
 std::string url_path(std::string_view url);
+
+// The address a request engine connects to, read once by the three rules above: the
+// host of url_host, the port of url_port (0 becomes the scheme's default), the target
+// of url_path; secure when the address begins "https://" (http_scheme_length).
+HttpAddress request_address(std::string_view url);
 
 // The name=value part of every "Set-Cookie" line of a header block, joined by "; ".
 std::string collect_set_cookies(std::string_view header_block);
@@ -49,7 +59,3 @@ std::string merge_cookies(std::string& old_cookies, std::string& new_cookies);
 
 // The list with repeated items (exact text) removed, first occurrences kept in order.
 std::string remove_duplicate_items(std::string_view list, std::string_view separator);
-
-// The text with its control bytes (below 0x20, and 0x7F) percent-encoded ("\r" -> "%0D"),
-// every other byte kept: an address quoted in a header line cannot break that line.
-std::string escape_control_bytes(std::string_view text);

@@ -9,6 +9,83 @@
 #include "common/json/json_writer.h"
 #include "common/json/text_bridge.h"
 
+using detail::JsonKind;
+using detail::JsonNodeRef;
+using detail::JsonNodeState;
+using detail::JsonValue;
+
+namespace {
+
+// The kind codes type_of answers with.
+enum class KindCode : int { unreachable = -1, none = 0, boolean = 1, number = 2, object = 4, array = 5, text = 6 };
+
+KindCode kind_code(const JsonNodeRef& ref)
+{
+    switch (ref.state) {
+    case JsonNodeState::malformed:
+    case JsonNodeState::unreachable: return KindCode::unreachable;
+    case JsonNodeState::missing: return KindCode::none;
+    case JsonNodeState::found: break;
+    }
+    switch (ref.node->kind) {
+    case JsonKind::absent:
+    case JsonKind::null: return KindCode::none;
+    case JsonKind::boolean: return KindCode::boolean;
+    case JsonKind::number: return KindCode::number;
+    case JsonKind::object: return KindCode::object;
+    case JsonKind::array: return KindCode::array;
+    case JsonKind::text: return KindCode::text;
+    }
+    return KindCode::unreachable;
+}
+
+JsonError error_record(const detail::JsonFailureReport& report)
+{
+    JsonError error;
+    if (report.error == detail::JsonParseError::none) return error;
+    error.number = static_cast<std::int32_t>(report.error);
+    error.source = "JSON";
+    error.description = detail::describe(report.error);
+    error.text = report.line_text;
+    error.line = report.line;
+    error.column = report.column;
+    return error;
+}
+
+const JsonValue* found_node(const JsonNodeRef& ref) { return ref.state == JsonNodeState::found ? ref.node : nullptr; }
+
+// Element `index` of the node: an array's element, or an object's member named
+// by the index's decimal text.
+const JsonValue* item_of(const JsonNodeRef& ref, int index)
+{
+    if (index < 0 || !ref.has_value() || !ref.node->is_container()) return nullptr;
+    detail::JsonContainer& container = *ref.node->container;
+    if (ref.node->kind == JsonKind::array) {
+        return static_cast<std::size_t>(index) < container.items.size()
+                   ? &container.items[static_cast<std::size_t>(index)]
+                   : nullptr;
+    }
+    char buffer[12];
+    return container.find(detail::index_name(static_cast<std::uint32_t>(index), buffer));
+}
+
+// The node's text (or JSON text) as the caller gets it: placeholders become
+// backslashes, and the result is a GBK text.
+std::string node_as_text(const JsonValue* node, bool as_json)
+{
+    if (node == nullptr || node->kind == JsonKind::absent) return {};
+    std::string out;
+    if (as_json) {
+        detail::write_json(*node, out);
+    } else {
+        detail::write_plain_text(*node, out);
+    }
+    detail::restore_backslashes(out);
+    return detail::unicode_to_text(std::move(out));
+}
+
+}  // namespace
+
 JsonDocument::JsonDocument() : name_("da")
 {
     initialize();
@@ -30,7 +107,7 @@ JsonDocument JsonDocument::copy() const
 void JsonDocument::initialize()
 {
     try {
-        auto tree = std::make_shared<JsonTree>();
+        auto tree = std::make_shared<detail::JsonTree>();
         tree->root = JsonValue::make_object();
         engine_ = std::move(tree);
     } catch (...) {
@@ -46,14 +123,13 @@ bool JsonDocument::parse(std::string_view text, bool direct, JsonError* error, b
     if (!engine_) return false;
     try {
         engine_->root = JsonValue::make_null();
-        // The text is read as it is, zero bytes included: the parser refuses them where they stand.
         return parse_into_root(text, true, direct, want_error ? error : nullptr);
     } catch (...) {
         engine_->root = JsonValue::make_null();
         if (want_error && error) {
-            *error = JsonError{};
-            error->number = static_cast<std::int32_t>(JsonParseError::out_of_memory);
-            error->description = describe(JsonParseError::out_of_memory);
+            detail::JsonFailureReport report;
+            report.error = detail::JsonParseError::out_of_memory;
+            *error = error_record(report);
         }
         return false;
     }
@@ -61,9 +137,9 @@ bool JsonDocument::parse(std::string_view text, bool direct, JsonError* error, b
 
 bool JsonDocument::parse_into_root(std::string_view text, bool from_gbk, bool direct, JsonError* error)
 {
-    JsonTextEncoding encoding = from_gbk ? JsonTextEncoding::gbk : JsonTextEncoding::utf8;
-    JsonReading reading = read_json_value(text, encoding, direct, engine_->root);
-    if (error) fill_json_error(reading, text, encoding, *error);
+    auto encoding = from_gbk ? detail::JsonTextEncoding::gbk : detail::JsonTextEncoding::utf8;
+    detail::JsonReading reading = detail::read_json_value(text, encoding, direct, engine_->root);
+    if (error) *error = error_record(detail::report_failure(reading, text, encoding));
     return engine_->root.has_value();
 }
 
@@ -74,7 +150,7 @@ JsonNodeRef JsonDocument::locate(std::string_view path, std::string* full_path) 
     // A path that starts with the document's name and names a node with a value
     // is taken as it is; any other path is read from the root.
     if (path.starts_with(name_)) {
-        JsonNodeRef as_given = resolve_json_path(root, path.substr(name_.size()));
+        JsonNodeRef as_given = detail::resolve_json_path(root, path.substr(name_.size()));
         if (as_given.has_value()) {
             if (full_path) full_path->clear();  // the caller keeps its path
             return as_given;
@@ -85,13 +161,13 @@ JsonNodeRef JsonDocument::locate(std::string_view path, std::string* full_path) 
         if (!path.empty() && path.front() != '[') *full_path += '.';
     }
     bool leading_member = !path.empty() && path.front() != '[';
-    return resolve_json_path(root, path, leading_member);
+    return detail::resolve_json_path(root, path, leading_member);
 }
 
 bool JsonDocument::resolve_path(std::string& path) const
 {
-    return guarded(false, [&] {
-        UnicodeArgument unicode(path);
+    return detail::guarded(false, [&] {
+        detail::UnicodeArgument unicode(path);
         std::string prefix;
         JsonNodeRef ref = locate(unicode.view(), &prefix);
         if (!prefix.empty()) path.insert(0, prefix);
@@ -101,35 +177,18 @@ bool JsonDocument::resolve_path(std::string& path) const
 
 bool JsonDocument::exists(std::string_view path) const
 {
-    return guarded(false, [&] {
-        UnicodeArgument unicode(path);
-        return locate(unicode.view()).has_value();
-    });
+    return at_path(path, false, [](const JsonNodeRef& ref) { return ref.has_value(); });
 }
 
 int JsonDocument::type_of(std::string_view path) const
 {
-    return guarded(-1, [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
-        if (ref.state == JsonNodeState::malformed || ref.state == JsonNodeState::unreachable) return -1;
-        if (ref.state == JsonNodeState::missing) return 0;
-        switch (ref.node->kind) {
-        case JsonKind::absent:
-        case JsonKind::null: return 0;
-        case JsonKind::boolean: return 1;
-        case JsonKind::number: return 2;
-        case JsonKind::object: return 4;
-        case JsonKind::array: return 5;
-        case JsonKind::text: return 6;
-        }
-        return -1;
-    });
+    return at_path(path, static_cast<int>(KindCode::unreachable),
+                   [](const JsonNodeRef& ref) { return static_cast<int>(kind_code(ref)); });
 }
 
 std::string JsonDocument::to_text() const
 {
-    return guarded(std::string(), [&] {
+    return detail::guarded(std::string(), [&] {
         if (!engine_) return std::string();
         return node_as_text(&engine_->root, true);
     });
@@ -137,11 +196,7 @@ std::string JsonDocument::to_text() const
 
 std::string JsonDocument::get_text(std::string_view path, bool as_json) const
 {
-    return guarded(std::string(), [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
-        return node_as_text(ref.state == JsonNodeState::found ? ref.node : nullptr, as_json);
-    });
+    return at_path(path, std::string(), [&](const JsonNodeRef& ref) { return node_as_text(found_node(ref), as_json); });
 }
 
 std::string JsonDocument::get_json(std::string_view path) const
@@ -151,51 +206,28 @@ std::string JsonDocument::get_json(std::string_view path) const
 
 double JsonDocument::get_number(std::string_view path) const
 {
-    return guarded(0.0, [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
-        return ref.state == JsonNodeState::found && ref.node->kind == JsonKind::number ? ref.node->number : 0.0;
+    return at_path(path, 0.0, [](const JsonNodeRef& ref) {
+        const JsonValue* node = found_node(ref);
+        return node && node->kind == JsonKind::number ? node->number : 0.0;
     });
 }
 
 JsonDocument JsonDocument::get_object(std::string_view path) const
 {
-    return guarded(JsonDocument(no_value_tag{}), [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
-        return document_from_node(ref.state == JsonNodeState::found ? ref.node : nullptr);
-    });
+    return at_path(path, JsonDocument(no_value_tag{}),
+                   [](const JsonNodeRef& ref) { return document_from_node(found_node(ref)); });
 }
 
 JsonDocument JsonDocument::get_item_object(int index, std::string_view path) const
 {
-    return guarded(JsonDocument(no_value_tag{}), [&] {
-        UnicodeArgument unicode(path);
-        return document_from_node(item_of(locate(unicode.view()), index));
-    });
+    return at_path(path, JsonDocument(no_value_tag{}),
+                   [&](const JsonNodeRef& ref) { return document_from_node(item_of(ref, index)); });
 }
 
 std::string JsonDocument::get_item_text(int index, std::string_view path, bool as_json) const
 {
-    return guarded(std::string(), [&] {
-        UnicodeArgument unicode(path);
-        return node_as_text(item_of(locate(unicode.view()), index), as_json);
-    });
-}
-
-// The node's text (or JSON text) as the caller gets it: placeholders become
-// backslashes, and the result is a GBK text.
-std::string JsonDocument::node_as_text(const JsonValue* node, bool as_json)
-{
-    if (node == nullptr || node->kind == JsonKind::absent) return {};
-    std::string out;
-    if (as_json) {
-        write_json(*node, out);
-    } else {
-        write_plain_text(*node, out);
-    }
-    restore_backslashes(out);
-    return unicode_to_text(std::move(out));
+    return at_path(path, std::string(),
+                   [&](const JsonNodeRef& ref) { return node_as_text(item_of(ref, index), as_json); });
 }
 
 // get_object's copy: the node's JSON text read into a fresh document as parse
@@ -205,23 +237,9 @@ JsonDocument JsonDocument::document_from_node(const JsonValue* node)
     JsonDocument document;
     if (!document.engine_) return document;
     std::string json;
-    if (node) write_json(*node, json);
-    restore_backslashes(json);
+    if (node) detail::write_json(*node, json);
+    detail::restore_backslashes(json);
     document.engine_->root = JsonValue::make_null();
     document.parse_into_root(json, false, false, nullptr);
     return document;
-}
-
-// Element `index` of the node: an array's element, or an object's member named
-// by the index's decimal text.
-const JsonValue* JsonDocument::item_of(const JsonNodeRef& ref, int index)
-{
-    if (index < 0 || !ref.has_value() || !ref.node->is_container()) return nullptr;
-    JsonContainer& container = *ref.node->container;
-    if (ref.node->kind == JsonKind::array) {
-        return static_cast<std::size_t>(index) < container.items.size() ? &container.items[static_cast<std::size_t>(index)]
-                                                                        : nullptr;
-    }
-    char buffer[12];
-    return container.find(index_name(static_cast<std::uint32_t>(index), buffer));
 }

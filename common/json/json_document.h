@@ -16,7 +16,7 @@
 // text where the error lies; `line` and `column` count from 1 (the column in
 // bytes of that line). All zero and empty when the parse met no error.
 struct JsonError {
-    std::int32_t number = 0;  // a JsonParseError code (common/json/json_parser.h)
+    std::int32_t number = 0;  // a code of the reader's JsonParseError (common/json/json_parser.h)
     std::string source;
     std::string description;
     std::string help_file;
@@ -26,9 +26,11 @@ struct JsonError {
     std::int32_t column = 0;
 };
 
+namespace detail {
 struct JsonTree;
 struct JsonNodeRef;
 struct JsonValue;
+}  // namespace detail
 
 class JsonDocument {
 public:
@@ -47,15 +49,17 @@ public:
     // A fresh value for this document alone: the root becomes an empty object.
     void initialize();
 
-    // Replaces the root by the value of `text`; true when the new root is neither
-    // null nor absent. With `direct` false a value that is itself a text is read
-    // once more (once only) as JSON, and an empty or blank text (JSON white space
-    // only) leaves the root absent; with `direct` true the value is taken as it is
-    // and an empty or blank text is invalid. Both readings are strict JSON: no
-    // comments, single quotes, NaN or trailing commas; unpaired \u surrogates,
-    // numbers beyond a double's range and zero bytes make the text invalid.
-    // An invalid text leaves the root null. With `want_error` the details are
-    // written to *error (when given).
+    // Replaces the root by the value of `text`, read up to its first zero byte as
+    // every text is; true when the new root is neither null nor absent. With
+    // `direct` false a value that is itself a text is read once more (once only)
+    // as JSON, and an empty or blank text (JSON white space only) leaves the root
+    // absent; with `direct` true the value is taken as it is and an empty or blank
+    // text is invalid. Both readings are strict JSON (no comments, single quotes,
+    // NaN or trailing commas) with JavaScript's values: a number beyond a double's
+    // range is Infinity (written back as null), and a \u escape that leaves half a
+    // surrogate pair keeps that one unit (read as "?", written back as its \u
+    // escape). An invalid text leaves the root null. With `want_error` the details
+    // are written to *error (when given).
     bool parse(std::string_view text, bool direct = false, JsonError* error = nullptr, bool want_error = false);
     // The root as compact JSON text ("" when absent).
     std::string to_text() const;
@@ -89,7 +93,7 @@ public:
     const std::string& name() const { return name_; }
     // The value this document shares with its copies (nullptr after a move): the
     // counterpart of a script engine reference; holding it keeps the value alive.
-    std::shared_ptr<JsonTree> engine() const { return engine_; }
+    std::shared_ptr<detail::JsonTree> engine() const { return engine_; }
 
 private:
     struct no_value_tag {};
@@ -97,12 +101,13 @@ private:
     explicit JsonDocument(no_value_tag);
 
     std::string name_;
-    std::shared_ptr<JsonTree> engine_;
+    std::shared_ptr<detail::JsonTree> engine_;
 
     // Resolves a UTF-8 path; `full_path` gets the prefix that completes it.
-    JsonNodeRef locate(std::string_view path, std::string* full_path = nullptr) const;
+    detail::JsonNodeRef locate(std::string_view path, std::string* full_path = nullptr) const;
+    // Runs `body` on the node a caller's path names; `fallback` when anything fails.
+    template <typename T, typename Body>
+    T at_path(std::string_view path, T fallback, Body&& body) const;
     bool parse_into_root(std::string_view text, bool from_gbk, bool direct, JsonError* error);
-    static std::string node_as_text(const JsonValue* node, bool as_json);
-    static JsonDocument document_from_node(const JsonValue* node);
-    static const JsonValue* item_of(const JsonNodeRef& ref, int index);
+    static JsonDocument document_from_node(const detail::JsonValue* node);
 };

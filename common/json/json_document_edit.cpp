@@ -8,6 +8,13 @@
 #include "common/json/quoted_body.h"
 #include "common/json/text_bridge.h"
 
+using detail::JsonContainer;
+using detail::JsonKind;
+using detail::JsonNodeRef;
+using detail::JsonNodeState;
+using detail::JsonTextEncoding;
+using detail::JsonValue;
+
 namespace {
 
 // How far one write by index may grow an array beyond its length. A script
@@ -20,10 +27,7 @@ bool writable(const JsonNodeRef& ref)
     return ref.state == JsonNodeState::found || ref.state == JsonNodeState::missing;
 }
 
-bool fits(int level, const JsonValue& value)
-{
-    return level + value.depth() <= json_max_depth;
-}
+bool fits(int level, const JsonValue& value) { return level + value.depth() <= detail::json_max_depth; }
 
 JsonValue* store_in_array(JsonContainer& array, std::size_t index, JsonValue&& value)
 {
@@ -50,7 +54,7 @@ JsonValue* store(const JsonNodeRef& ref, JsonValue&& value)
         return store_in_array(container, ref.last.index, std::move(value));
     }
     char buffer[12];
-    JsonValue& slot = container.member(ref.last.is_index ? index_name(ref.last.index, buffer) : ref.last.name);
+    JsonValue& slot = container.member(ref.last.is_index ? detail::index_name(ref.last.index, buffer) : ref.last.name);
     slot = std::move(value);
     return &slot;
 }
@@ -59,10 +63,10 @@ JsonValue* store(const JsonNodeRef& ref, JsonValue&& value)
 // of a quoted script string.
 bool read_item(std::string_view value, bool as_json, JsonValue& item)
 {
-    if (as_json) return read_json_value(value, JsonTextEncoding::gbk, true, item).valid;
-    std::string utf8 = text_to_unicode(value);
+    if (as_json) return detail::read_json_value(value, JsonTextEncoding::gbk, true, item).valid;
+    std::string utf8 = detail::text_to_unicode(value);
     std::string decoded;
-    if (!decode_quoted_body(utf8, decoded)) return false;
+    if (!detail::decode_quoted_body(utf8, decoded)) return false;
     item = JsonValue::make_text(std::move(decoded));
     return true;
 }
@@ -87,8 +91,8 @@ void merge(JsonValue& target, JsonValue& source)
         JsonValue& item = from.items[i];
         if (from_array && item.kind == JsonKind::absent) continue;  // holes are not members
         char buffer[12];
-        std::string_view name = from_array ? index_name(static_cast<std::uint32_t>(i), buffer)
-                                           : std::string_view(from.names[i]);
+        std::string_view name =
+            from_array ? detail::index_name(static_cast<std::uint32_t>(i), buffer) : std::string_view(from.names[i]);
         JsonValue* existing = target.container->find(name);
         if (existing && item.is_container() && existing->kind == item.kind) {
             merge(*existing, item);
@@ -105,7 +109,7 @@ void merge(JsonValue& target, JsonValue& source)
 bool JsonDocument::clear()
 {
     if (!engine_) return false;
-    return guarded(false, [&] {
+    return detail::guarded(false, [&] {
         engine_->root = JsonValue::make_object();
         return true;
     });
@@ -113,54 +117,48 @@ bool JsonDocument::clear()
 
 bool JsonDocument::set_text(std::string_view path, std::string_view value, bool as_json)
 {
-    return guarded(false, [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
+    return at_path(path, false, [&](const JsonNodeRef& ref) {
         if (!writable(ref)) return false;
         if (!as_json) {
-            std::string utf8 = text_to_unicode(value);
-            hide_backslashes(utf8);
+            std::string utf8 = detail::text_to_unicode(value);
+            detail::hide_backslashes(utf8);
             return store(ref, JsonValue::make_text(std::move(utf8))) != nullptr;
         }
         if (ref.has_value() && ref.node->kind == JsonKind::object) {
             if (value.empty()) return true;  // counts as {}: nothing to merge
             JsonValue source;
-            if (!read_json_value(value, JsonTextEncoding::gbk, true, source).valid || !fits(ref.level, source)) {
+            if (!detail::read_json_value(value, JsonTextEncoding::gbk, true, source).valid ||
+                !fits(ref.level, source)) {
                 return false;
             }
             merge(*ref.node, source);
             return true;
         }
         JsonValue replacement;
-        if (!read_json_value(value, JsonTextEncoding::gbk, false, replacement).valid) return false;
+        if (!detail::read_json_value(value, JsonTextEncoding::gbk, false, replacement).valid) return false;
         return store(ref, std::move(replacement)) != nullptr;
     });
 }
 
 bool JsonDocument::set_json(std::string_view path, std::string_view json)
 {
-    return guarded(false, [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
+    return at_path(path, false, [&](const JsonNodeRef& ref) {
         JsonValue replacement;
-        if (!writable(ref) || !read_json_value(json, JsonTextEncoding::gbk, false, replacement).valid) return false;
+        if (!writable(ref) || !detail::read_json_value(json, JsonTextEncoding::gbk, false, replacement).valid)
+            return false;
         return store(ref, std::move(replacement)) != nullptr;
     });
 }
 
 bool JsonDocument::set_number(std::string_view path, double number)
 {
-    return guarded(false, [&] {
-        UnicodeArgument unicode(path);
-        return store(locate(unicode.view()), JsonValue::make_number(number)) != nullptr;
-    });
+    return at_path(path, false,
+                   [&](const JsonNodeRef& ref) { return store(ref, JsonValue::make_number(number)) != nullptr; });
 }
 
 bool JsonDocument::add_item(std::string_view value, std::string_view path, bool as_json, bool at_front)
 {
-    return guarded(false, [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
+    return at_path(path, false, [&](const JsonNodeRef& ref) {
         JsonValue item;
         if (!writable(ref) || !read_item(value, as_json, item) || !fits(ref.level + 1, item)) return false;
         JsonValue* array = ref.state == JsonNodeState::found && ref.node->kind == JsonKind::array
@@ -179,9 +177,7 @@ bool JsonDocument::add_item(std::string_view value, std::string_view path, bool 
 
 bool JsonDocument::set_item(int index, std::string_view path, std::string_view value, bool as_json)
 {
-    return guarded(false, [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
+    return at_path(path, false, [&](const JsonNodeRef& ref) {
         JsonValue item;
         if (index < 0 || !ref.has_value() || !ref.node->is_container()) return false;
         if (!read_item(value, as_json, item) || !fits(ref.level + 1, item)) return false;
@@ -190,16 +186,14 @@ bool JsonDocument::set_item(int index, std::string_view path, std::string_view v
             return store_in_array(container, static_cast<std::size_t>(index), std::move(item)) != nullptr;
         }
         char buffer[12];
-        container.member(index_name(static_cast<std::uint32_t>(index), buffer)) = std::move(item);
+        container.member(detail::index_name(static_cast<std::uint32_t>(index), buffer)) = std::move(item);
         return true;
     });
 }
 
 bool JsonDocument::remove_item(int index, std::string_view path)
 {
-    return guarded(false, [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
+    return at_path(path, false, [&](const JsonNodeRef& ref) {
         if (!ref.has_value() || ref.node->kind != JsonKind::array) return false;
         std::vector<JsonValue>& items = ref.node->container->items;
         if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return false;
@@ -210,15 +204,14 @@ bool JsonDocument::remove_item(int index, std::string_view path)
 
 bool JsonDocument::remove(std::string_view path)
 {
-    return guarded(false, [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
+    return at_path(path, false, [&](const JsonNodeRef& ref) {
         if (ref.state != JsonNodeState::found || ref.parent == nullptr) return false;  // never the root
         if (ref.parent->kind == JsonKind::array) {
             *ref.node = JsonValue();  // an empty place; the length stays
             return true;
         }
         char buffer[12];
-        return ref.parent->container->erase(ref.last.is_index ? index_name(ref.last.index, buffer) : ref.last.name);
+        return ref.parent->container->erase(ref.last.is_index ? detail::index_name(ref.last.index, buffer)
+                                                              : ref.last.name);
     });
 }

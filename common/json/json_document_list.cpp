@@ -5,6 +5,10 @@
 #include "common/json/number_text.h"
 #include "common/json/text_bridge.h"
 
+using detail::JsonKind;
+using detail::JsonNodeRef;
+using detail::JsonValue;
+
 namespace {
 
 // Joins the values of node_values; a fixed text of the system that no answer contains.
@@ -34,7 +38,7 @@ void collect_values(const JsonValue& node, bool recursive, std::string& joined, 
         if (item.kind == JsonKind::text) {
             joined += item.text;  // the placeholder stays as it is here
         } else if (item.kind == JsonKind::number) {
-            append_number_text(item.number, joined);
+            detail::append_number_text(item.number, joined);
         } else {
             joined += item.boolean ? "true" : "false";
         }
@@ -45,9 +49,7 @@ void collect_values(const JsonValue& node, bool recursive, std::string& joined, 
 
 int JsonDocument::count(std::string_view path) const
 {
-    return guarded(0, [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
+    return at_path(path, 0, [&](const JsonNodeRef& ref) {
         if (!ref.has_value() || ref.node->kind != JsonKind::array) return 0;
         return static_cast<int>(ref.node->container->items.size());
     });
@@ -56,12 +58,10 @@ int JsonDocument::count(std::string_view path) const
 int JsonDocument::member_names(std::vector<std::string>& names, std::string_view path) const
 {
     names.clear();
-    return guarded(0, [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
+    return at_path(path, 0, [&](const JsonNodeRef& ref) {
         if (!ref.has_value() || ref.node->kind != JsonKind::object) return 0;
         // Members stored without a value are still members, and are listed.
-        for (const std::string& name : ref.node->container->names) names.push_back(unicode_to_text(name));
+        for (const std::string& name : ref.node->container->names) names.push_back(detail::unicode_to_text(name));
         return static_cast<int>(names.size());
     });
 }
@@ -69,9 +69,7 @@ int JsonDocument::member_names(std::vector<std::string>& names, std::string_view
 int JsonDocument::node_values(std::vector<std::string>& values, std::string_view path, bool recursive) const
 {
     values.clear();
-    return guarded(0, [&] {
-        UnicodeArgument unicode(path);
-        JsonNodeRef ref = locate(unicode.view());
+    return at_path(path, 0, [&](const JsonNodeRef& ref) {
         if (!ref.has_value() || !ref.node->is_container()) return 0;
         std::string joined;
         bool first = true;
@@ -82,7 +80,7 @@ int JsonDocument::node_values(std::vector<std::string>& values, std::string_view
         while (!rest.empty()) {
             std::size_t cut = rest.find(value_separator());
             if (cut == std::string_view::npos) cut = rest.size();
-            values.push_back(unicode_to_text(rest.substr(0, cut)));
+            values.push_back(detail::unicode_to_text(rest.substr(0, cut)));
             if (cut == rest.size()) break;
             rest.remove_prefix(cut + value_separator().size());
         }

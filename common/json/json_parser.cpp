@@ -4,10 +4,17 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
-#include "common/text/encoding.h"
+#include "common/json/unicode_escape.h"
+#include "platform/base/gbk_bytes.h"
+#include "platform/base/text_cut.h"
+#include "platform/base/utf8.h"
+#include "platform/codepage/gbk_utf8.h"
+
+namespace detail {
 
 namespace {
 
@@ -35,17 +42,6 @@ inline bool word_needs_care(std::uint64_t word)
 }
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Length of the GBK character at `p` (a byte of 0x80 or above): a lead byte
-// with a byte of the trail range after it is one character, any other byte
-// stands alone. A trail byte may be a backslash, which must not start an escape.
-inline std::size_t gbk_character_length(const char* p, const char* end)
-{
-    auto lead = static_cast<unsigned char>(p[0]);
-    if (lead < 0x81 || lead > 0xFE || end - p < 2) return 1;
-    auto trail = static_cast<unsigned char>(p[1]);
-    return trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 1;
-}
 
 template <JsonTextEncoding encoding>
 class Parser {
@@ -80,6 +76,10 @@ private:
     {
         return fail(p_ == end_ ? JsonParseError::unexpected_end : error, p_);
     }
+
+    // At the end of the text: a caller's text also ends at a zero byte. A zero
+    // byte is never part of a value, so reading stops there in any case.
+    bool at_text_end() const { return p_ == end_ || (encoding == JsonTextEncoding::gbk && *p_ == '\0'); }
 
     void skip_space()
     {
@@ -151,7 +151,7 @@ bool Parser<encoding>::run(JsonValue& root)
         for (;;) {
             skip_space();
             if (stack_.empty()) {
-                if (p_ != end_) return fail(JsonParseError::trailing_characters, p_);
+                if (!at_text_end()) return fail(JsonParseError::trailing_characters, p_);
                 return true;
             }
             if (p_ == end_) return fail(JsonParseError::unexpected_end, p_);
@@ -233,13 +233,23 @@ bool Parser<encoding>::read_string(std::string& out)
             return fail(JsonParseError::control_character, p_);
         default:
             if constexpr (encoding == JsonTextEncoding::gbk) {
+                // A GBK character's trail byte may be a backslash, which must not start an escape.
                 run_has_gbk = true;
-                p_ += gbk_character_length(p_, end_);
+                p_ += code_page_character_length(p_, end_);
             } else {
-                std::size_t length = utf8_sequence_length(reinterpret_cast<const unsigned char*>(p_),
-                                                          reinterpret_cast<const unsigned char*>(end_));
-                if (length == 0) return fail(JsonParseError::invalid_utf8, p_);
-                p_ += length;
+                const auto* at = reinterpret_cast<const unsigned char*>(p_);
+                const auto* end = reinterpret_cast<const unsigned char*>(end_);
+                if (std::size_t length = utf8_sequence_length(at, end)) {
+                    p_ += length;
+                } else if (char32_t unit = lone_surrogate_at(at, end)) {
+                    // A unit kept from an earlier reading: it may pair with a unit next to it.
+                    flush();
+                    append_text_unit(unit, out);
+                    p_ += 3;
+                    run = p_;
+                } else {
+                    return fail(JsonParseError::invalid_utf8, p_);
+                }
             }
         }
     }
@@ -264,29 +274,13 @@ bool Parser<encoding>::read_escape(std::string& out)
     case 'u': break;
     default: return fail(JsonParseError::invalid_escape, start);
     }
-    auto read_hex4 = [this](char32_t& unit) {
-        if (end_ - p_ < 4) return false;
-        unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            int digit = hex_digit_value(p_[i]);
-            if (digit < 0) return false;
-            unit = unit * 16 + static_cast<char32_t>(digit);
-        }
-        p_ += 4;
-        return true;
-    };
+    std::string_view digits(p_, static_cast<std::size_t>(end_ - p_));
     char32_t unit;
-    if (!read_hex4(unit)) return fail(end_ - p_ < 4 ? JsonParseError::unexpected_end : JsonParseError::invalid_escape, start);
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return fail(JsonParseError::unpaired_surrogate, start);
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-        char32_t low;
-        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return fail(JsonParseError::unpaired_surrogate, start);
-        p_ += 2;
-        if (!read_hex4(low)) return fail(JsonParseError::invalid_escape, p_ - 2);
-        if (low < 0xDC00 || low > 0xDFFF) return fail(JsonParseError::unpaired_surrogate, start);
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    if (!read_hex_digits(digits, 4, unit)) {
+        return fail(digits.size() < 4 ? JsonParseError::unexpected_end : JsonParseError::invalid_escape, start);
     }
-    append_utf8(unit, out);
+    p_ += 4;
+    append_text_unit(unit, out);  // half of a surrogate pair joins its other half or stays alone
     return true;
 }
 
@@ -347,8 +341,9 @@ bool Parser<encoding>::read_number(JsonValue& out)
             while (d < p_ && *d == '0') ++d;
             magnitude = -(d - integer_end - 1);
         }
-        if (magnitude + exponent > 0) return fail(JsonParseError::number_out_of_range, start);
-        value = negative ? -0.0 : 0.0;  // too small: reads as zero, as JavaScript has it
+        // Too large reads as Infinity, too small as zero, as JavaScript has it.
+        value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        if (negative) value = -value;
     } else if (result.ec != std::errc() || result.ptr != p_) {
         return fail(JsonParseError::invalid_number, start);
     }
@@ -366,6 +361,20 @@ bool Parser<encoding>::read_literal(std::string_view word)
     return true;
 }
 
+// A caller's text is read as it is given, so that its first zero byte costs no
+// pass of its own: a value that reads completes before that byte. A text that
+// fails is read again up to the byte, so that the error is the cut text's (a
+// zero byte inside a string is its end, not a control character).
+bool parse_caller_text(std::string_view text, JsonValue& out, JsonParseFailure& failure)
+{
+    if (Parser<JsonTextEncoding::gbk>(text, failure).run(out)) return true;
+    std::string_view cut = up_to_first_zero(text);
+    if (cut.size() == text.size()) return false;
+    failure = {};
+    out = JsonValue();
+    return Parser<JsonTextEncoding::gbk>(cut, failure).run(out);
+}
+
 }  // namespace
 
 const char* describe(JsonParseError error)
@@ -378,10 +387,8 @@ const char* describe(JsonParseError error)
     case JsonParseError::expected_colon: return "Expected ':'";
     case JsonParseError::expected_comma_or_close: return "Expected ',' or a closing bracket";
     case JsonParseError::invalid_number: return "Invalid number";
-    case JsonParseError::number_out_of_range: return "Number out of range";
     case JsonParseError::control_character: return "Unescaped control character in string";
     case JsonParseError::invalid_escape: return "Invalid escape sequence";
-    case JsonParseError::unpaired_surrogate: return "Unpaired surrogate in \\u escape";
     case JsonParseError::invalid_utf8: return "Invalid UTF-8";
     case JsonParseError::too_deep: return "Nesting too deep";
     case JsonParseError::trailing_characters: return "Unexpected text after the JSON value";
@@ -395,7 +402,7 @@ bool parse_json_text(std::string_view text, JsonTextEncoding encoding, JsonValue
 {
     failure = {};
     try {
-        if (encoding == JsonTextEncoding::gbk) return Parser<JsonTextEncoding::gbk>(text, failure).run(out);
+        if (encoding == JsonTextEncoding::gbk) return parse_caller_text(text, out, failure);
         return Parser<JsonTextEncoding::utf8>(text, failure).run(out);
     } catch (const std::bad_alloc&) {
         failure.error = JsonParseError::out_of_memory;
@@ -406,50 +413,4 @@ bool parse_json_text(std::string_view text, JsonTextEncoding encoding, JsonValue
     }
 }
 
-int hex_digit_value(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-void append_utf8(char32_t cp, std::string& out)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end)
-{
-    auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-    std::size_t left = static_cast<std::size_t>(end - p);
-    unsigned char lead = p[0];
-    if (lead >= 0xC2 && lead <= 0xDF) return left >= 2 && continuation(p[1]) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (left < 3 || !continuation(p[1]) || !continuation(p[2])) return 0;
-        if (lead == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-        if (lead == 0xED && p[1] > 0x9F) return 0;  // surrogates
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return 0;
-        if (lead == 0xF0 && p[1] < 0x90) return 0;  // overlong
-        if (lead == 0xF4 && p[1] > 0x8F) return 0;  // above U+10FFFF
-        return 4;
-    }
-    return 0;
-}
+}  // namespace detail

@@ -1,16 +1,23 @@
 #pragma once
-// A strict reader of JSON texts (RFC 8259). It works without recursion and
-// refuses nesting deeper than json_max_depth, numbers beyond the range of a
-// double, unpaired surrogates, invalid UTF-8 and everything after the value.
-// It reads UTF-8, or GBK texts as they come from callers: then only the parts
-// of strings that are not ASCII go through the code-page conversion, which
-// keeps large ASCII payloads (base64 images) off the slow path.
+// A strict reader of JSON texts (RFC 8259) with JavaScript's values. It works
+// without recursion and refuses nesting deeper than json_max_depth, invalid
+// UTF-8 and everything after the value. A number beyond the range of a double
+// reads as Infinity (or -Infinity) and one too small as zero, and a \u escape
+// that leaves half a surrogate pair keeps that unit (common/json/unicode_escape.h),
+// as a script's JSON reader has them.
+// It reads a document's UTF-8 (where a kept lone surrogate may stand in a
+// string as it is stored), or GBK texts as they come from callers: then only
+// the parts of strings that are not ASCII go through the code-page conversion,
+// which keeps large ASCII payloads (base64 images) off the slow path.
 
 #include <cstddef>
 #include <string_view>
 
 #include "common/json/json_value.h"
 
+namespace detail {
+
+// The number of each code is fixed: error records carry it.
 enum class JsonParseError : int {
     none = 0,
     unexpected_end = 1,
@@ -19,10 +26,8 @@ enum class JsonParseError : int {
     expected_colon = 4,
     expected_comma_or_close = 5,
     invalid_number = 6,
-    number_out_of_range = 7,
     control_character = 8,
     invalid_escape = 9,
-    unpaired_surrogate = 10,
     invalid_utf8 = 11,
     too_deep = 12,
     trailing_characters = 13,
@@ -37,17 +42,14 @@ struct JsonParseFailure {
 
 const char* describe(JsonParseError error);
 
+// A document's own UTF-8, or a caller's GBK text, which like every text of the
+// system ends at its first zero byte.
 enum class JsonTextEncoding { utf8, gbk };
 
 // Reads `text` into `out` (texts of the tree are UTF-8 either way). On failure
 // `out` holds whatever was built so far. In GBK, bytes that are not a GBK
-// character become "?" as the code-page conversion has it.
+// character become "?" as the code-page conversion has it, and nothing after
+// the first zero byte is read.
 bool parse_json_text(std::string_view text, JsonTextEncoding encoding, JsonValue& out, JsonParseFailure& failure);
 
-// The value of a hexadecimal digit (either case), or -1.
-int hex_digit_value(char c);
-// Appends the UTF-8 form of a code point (U+0000 to U+10FFFF, no surrogates).
-void append_utf8(char32_t code_point, std::string& out);
-// Length of the valid UTF-8 sequence at `p` that starts with a byte of 0x80 or
-// above, or 0 when it is not one (overlong forms and surrogates included).
-std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end);
+}  // namespace detail

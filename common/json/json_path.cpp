@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace detail {
+
 namespace {
 
 // Reads the next step from `rest`; false at the end or when the path is malformed.
@@ -83,3 +85,5 @@ JsonNodeRef resolve_json_path(JsonValue& root, std::string_view steps, bool firs
     if (malformed) return JsonNodeRef{};
     return ref;
 }
+
+}  // namespace detail

@@ -8,6 +8,8 @@
 
 #include "common/json/json_value.h"
 
+namespace detail {
+
 struct JsonPathStep {
     bool is_index = false;
     std::uint32_t index = 0;
@@ -40,3 +42,5 @@ JsonNodeRef resolve_json_path(JsonValue& root, std::string_view steps, bool firs
 
 // An element index as the member name it stands for on an object.
 std::string_view index_name(std::uint32_t index, char (&buffer)[12]);
+
+}  // namespace detail

@@ -2,24 +2,35 @@
 
 #include <algorithm>
 
-#include "common/json/json_document.h"
 #include "common/json/text_bridge.h"
+#include "platform/base/text_cut.h"
+
+namespace detail {
 
 namespace {
 
-bool is_blank(std::string_view text)
+// The part of `text` that is read: a caller's text ends at its first zero byte.
+std::string_view read_part(std::string_view text, JsonTextEncoding encoding)
 {
-    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    return encoding == JsonTextEncoding::gbk ? up_to_first_zero(text) : text;
+}
+
+// The length of the text read when it holds nothing but JSON white space, or npos.
+std::size_t blank_length(std::string_view text, JsonTextEncoding encoding)
+{
+    std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return text.size();
+    return encoding == JsonTextEncoding::gbk && text[first] == '\0' ? first : std::string_view::npos;
 }
 
 bool read_once(std::string_view text, JsonTextEncoding encoding, bool direct, JsonValue& out, JsonReading& reading)
 {
-    if (is_blank(text)) {
+    if (std::size_t blank = blank_length(text, encoding); blank != std::string_view::npos) {
         if (!direct) {
             out = JsonValue();
             return true;
         }
-        reading.failure = {JsonParseError::empty_text, text.size()};
+        reading.failure = {JsonParseError::empty_text, blank};
         return false;
     }
     out = JsonValue();
@@ -44,14 +55,14 @@ JsonReading read_json_value(std::string_view text, JsonTextEncoding encoding, bo
     return reading;
 }
 
-void fill_json_error(const JsonReading& reading, std::string_view given, JsonTextEncoding encoding, JsonError& error)
+JsonFailureReport report_failure(const JsonReading& reading, std::string_view given, JsonTextEncoding encoding)
 {
-    error = JsonError{};
-    if (reading.valid) return;
+    JsonFailureReport report;
+    if (reading.valid) return report;
     if (reading.failed_inside) encoding = JsonTextEncoding::utf8;
-    std::string_view text = reading.failed_inside ? std::string_view(reading.inner_text) : given;
+    std::string_view text = reading.failed_inside ? std::string_view(reading.inner_text) : read_part(given, encoding);
     auto as_gbk = [encoding](std::string_view part) {
-        return encoding == JsonTextEncoding::gbk ? std::string(part.substr(0, part.find('\0'))) : unicode_to_text(part);
+        return encoding == JsonTextEncoding::gbk ? std::string(part) : unicode_to_text(part);
     };
     std::size_t offset = std::min(reading.failure.offset, text.size());
 
@@ -66,11 +77,11 @@ void fill_json_error(const JsonReading& reading, std::string_view given, JsonTex
     std::size_t line_end = text.find_first_of("\r\n", offset);
     if (line_end == std::string_view::npos) line_end = text.size();
 
-    error.number = static_cast<std::int32_t>(reading.failure.error);
-    error.source = "JSON";
-    error.description = describe(reading.failure.error);
-    error.text = as_gbk(text.substr(line_start, line_end - line_start));
-    error.line = line;
-    // The column counts bytes of the line as a GBK text.
-    error.column = static_cast<std::int32_t>(as_gbk(text.substr(line_start, offset - line_start)).size()) + 1;
+    report.error = reading.failure.error;
+    report.line_text = as_gbk(text.substr(line_start, line_end - line_start));
+    report.line = line;
+    report.column = static_cast<std::int32_t>(as_gbk(text.substr(line_start, offset - line_start)).size()) + 1;
+    return report;
 }
+
+}  // namespace detail

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace detail {
+
 namespace {
 
 constexpr std::size_t index_threshold = 16;
@@ -107,3 +109,5 @@ void JsonContainer::build_index()
     for (std::size_t i = 0; i < names.size(); ++i) index->emplace(names[i], static_cast<std::uint32_t>(i));
     index_ = std::move(index);
 }
+
+}  // namespace detail

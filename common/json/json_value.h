@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace detail {
+
 // `absent` is "no value": an empty parse result, an array hole, or a member
 // stored without a value. It reads like a missing node and is never written out.
 enum class JsonKind : std::uint8_t { absent, null, boolean, number, text, array, object };
@@ -72,3 +74,5 @@ private:
 struct JsonTree {
     JsonValue root;
 };
+
+}  // namespace detail

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "common/json/number_text.h"
+#include "common/json/unicode_escape.h"
+
+namespace detail {
 
 namespace {
 
@@ -20,12 +23,13 @@ void append_unicode_escape(char32_t unit, std::string& out)
 }
 
 // Characters above U+007F that are written as \u escapes: invisible format and
-// separator characters that some readers treat as line ends or drop.
+// separator characters that some readers treat as line ends or drop, and kept
+// lone surrogates, which have no UTF-8 form.
 bool escaped_above_ascii(char32_t c)
 {
-    return (c >= 0x7F && c <= 0x9F) || c == 0xAD || (c >= 0x600 && c <= 0x604) || c == 0x70F ||
-           c == 0x17B4 || c == 0x17B5 || (c >= 0x200C && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
-           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF0 && c <= 0xFFFF);
+    return (c >= 0x7F && c <= 0x9F) || c == 0xAD || (c >= 0x600 && c <= 0x604) || c == 0x70F || c == 0x17B4 ||
+           c == 0x17B5 || (c >= 0x200C && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+           (c >= 0x2060 && c <= 0x206F) || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFEFF || (c >= 0xFFF0 && c <= 0xFFFF);
 }
 
 // Per ASCII character: 0 when it stands as it is, the letter of its short escape, or u for \uXXXX.
@@ -67,27 +71,13 @@ void write_quoted(const std::string& text, std::string& out)
             run = ++p;
             continue;
         }
-        // Stored texts are valid UTF-8; decode the code point to check the list.
-        char32_t cp;
-        int length;
-        if (c < 0xE0) {
-            cp = c & 0x1F;
-            length = 2;
-        } else if (c < 0xF0) {
-            cp = c & 0x0F;
-            length = 3;
-        } else {
-            cp = c & 0x07;
-            length = 4;
-        }
-        if (end - p < length) break;
-        for (int i = 1; i < length; ++i) cp = (cp << 6) | (p[i] & 0x3F);
-        if (escaped_above_ascii(cp)) {
+        TextUnit unit = read_text_unit(p, end);
+        if (escaped_above_ascii(unit.value)) {
             out.append(reinterpret_cast<const char*>(run), reinterpret_cast<const char*>(p));
-            append_unicode_escape(cp, out);
-            run = p + length;
+            append_unicode_escape(unit.value, out);
+            run = p + unit.length;
         }
-        p += length;
+        p += unit.length;
     }
     out.append(reinterpret_cast<const char*>(run), reinterpret_cast<const char*>(end));
     out += '"';
@@ -178,3 +168,5 @@ void write_plain_text(const JsonValue& value, std::string& out)
     }
     }
 }
+
+}  // namespace detail

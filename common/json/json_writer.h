@@ -7,8 +7,13 @@
 
 #include "common/json/json_value.h"
 
-// Nothing for an absent value; array holes give "null", members without a value are left out.
+namespace detail {
+
+// Nothing for an absent value; array holes give "null", members without a value
+// are left out; a kept lone surrogate is written as its \u escape.
 void write_json(const JsonValue& value, std::string& out);
 // Texts as they are, numbers by number_text, "true"/"false", "[object Object]",
 // arrays as their items' texts joined by ","; null and absent give nothing.
 void write_plain_text(const JsonValue& value, std::string& out);
+
+}  // namespace detail

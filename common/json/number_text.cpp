@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace detail {
+
 void append_number_text(double value, std::string& out)
 {
     if (std::isnan(value)) {
@@ -82,3 +84,5 @@ std::string number_text(double value)
     append_number_text(value, out);
     return out;
 }
+
+}  // namespace detail

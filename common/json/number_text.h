@@ -4,5 +4,9 @@
 
 #include <string>
 
+namespace detail {
+
 void append_number_text(double value, std::string& out);
 std::string number_text(double value);
+
+}  // namespace detail

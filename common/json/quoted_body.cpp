@@ -1,21 +1,11 @@
 #include "common/json/quoted_body.h"
 
-#include "common/json/json_parser.h"
+#include "common/json/unicode_escape.h"
+#include "platform/base/utf8.h"
+
+namespace detail {
 
 namespace {
-
-bool read_hex(std::string_view& text, int digits, char32_t& value)
-{
-    if (text.size() < static_cast<std::size_t>(digits)) return false;
-    value = 0;
-    for (int i = 0; i < digits; ++i) {
-        int digit = hex_digit_value(text[static_cast<std::size_t>(i)]);
-        if (digit < 0) return false;
-        value = value * 16 + static_cast<char32_t>(digit);
-    }
-    text.remove_prefix(static_cast<std::size_t>(digits));
-    return true;
-}
 
 bool is_octal(std::string_view text) { return !text.empty() && text.front() >= '0' && text.front() <= '7'; }
 
@@ -40,22 +30,14 @@ bool decode_escape(std::string_view& text, std::string& out)
     case 'v': out += '\v'; return true;
     case 'x': {
         char32_t value;
-        if (!read_hex(text, 2, value)) return false;
+        if (!read_hex_digits(text, 2, value)) return false;
         append_utf8(value, out);
         return true;
     }
     case 'u': {
         char32_t unit;
-        if (!read_hex(text, 4, unit)) return false;
-        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            char32_t low;
-            if (!text.starts_with("\\u")) return false;
-            text.remove_prefix(2);
-            if (!read_hex(text, 4, low) || low < 0xDC00 || low > 0xDFFF) return false;
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        }
-        append_utf8(unit, out);
+        if (!read_hex_digits(text, 4, unit)) return false;
+        append_text_unit(unit, out);  // half of a surrogate pair joins its other half or stays alone
         return true;
     }
     default:
@@ -104,3 +86,5 @@ bool decode_quoted_body(std::string_view text, std::string& out)
     }
     return true;
 }
+
+}  // namespace detail

@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
-// False (and `out` unspecified) for an unescaped apostrophe or line end, an
-// unfinished or malformed \x or \u escape, and a \u escape that leaves half a
-// surrogate pair (a text of the document cannot hold one).
+namespace detail {
+
+// False (and `out` unspecified) for an unescaped apostrophe or line end, and an
+// unfinished or malformed \x or \u escape. A \u escape that leaves half a
+// surrogate pair keeps that unit, as a script's string does.
 bool decode_quoted_body(std::string_view utf8, std::string& out);
+
+}  // namespace detail

@@ -3,38 +3,48 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/text/encoding.h"
+#include "common/json/unicode_escape.h"
+#include "platform/base/ascii.h"
+#include "platform/base/text_cut.h"
+#include "platform/codepage/gbk_utf8.h"
+
+namespace detail {
 
 namespace {
 
-std::string_view up_to_zero(std::string_view text)
+// Where the first kept lone surrogate of `utf8` starts, or npos.
+std::size_t find_lone_surrogate(std::string_view utf8, std::size_t from = 0)
 {
-    if (text.empty()) return text;
-    const void* zero = std::memchr(text.data(), 0, text.size());
-    if (zero == nullptr) return text;
-    return text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
+    const auto* end = reinterpret_cast<const unsigned char*>(utf8.data() + utf8.size());
+    for (std::size_t at = utf8.find('\xED', from); at != std::string_view::npos; at = utf8.find('\xED', at + 1)) {
+        if (lone_surrogate_at(reinterpret_cast<const unsigned char*>(utf8.data() + at), end) != 0) return at;
+    }
+    return std::string_view::npos;
+}
+
+// Text that is not all ASCII to GBK. A kept lone surrogate is one unit that GBK
+// lacks, so it becomes one "?" (the conversion would see three invalid bytes).
+std::string non_ascii_to_text(std::string_view utf8)
+{
+    std::size_t at = find_lone_surrogate(utf8);
+    if (at == std::string_view::npos) return utf8_to_gbk(utf8);
+    std::string plain;
+    plain.reserve(utf8.size());
+    std::size_t from = 0;
+    for (; at != std::string_view::npos; at = find_lone_surrogate(utf8, from)) {
+        plain.append(utf8, from, at - from);
+        plain += '?';
+        from = at + 3;
+    }
+    plain.append(utf8, from);
+    return utf8_to_gbk(std::string_view(plain));
 }
 
 }  // namespace
 
-bool is_ascii(std::string_view bytes)
-{
-    const char* p = bytes.data();
-    std::size_t size = bytes.size();
-    std::size_t i = 0;
-    std::uint64_t high = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        high |= word;
-    }
-    for (; i < size; ++i) high |= static_cast<std::uint8_t>(p[i]);
-    return (high & 0x8080808080808080ULL) == 0;
-}
-
 std::string text_to_unicode(std::string_view text)
 {
-    text = up_to_zero(text);
+    text = up_to_first_zero(text);
     // ASCII is the same in both encodings and is by far the most common case.
     if (is_ascii(text)) return std::string(text);
     return gbk_to_utf8(text);
@@ -42,22 +52,21 @@ std::string text_to_unicode(std::string_view text)
 
 std::string unicode_to_text(std::string_view utf8)
 {
-    utf8 = up_to_zero(utf8);
+    utf8 = up_to_first_zero(utf8);
     if (is_ascii(utf8)) return std::string(utf8);
-    return utf8_to_gbk(utf8);
+    return non_ascii_to_text(utf8);
 }
 
 std::string unicode_to_text(std::string&& utf8)
 {
-    std::size_t zero = utf8.find('\0');
-    if (zero != std::string::npos) utf8.resize(zero);
+    utf8.resize(up_to_first_zero(utf8).size());
     if (is_ascii(utf8)) return std::move(utf8);
-    return utf8_to_gbk(std::string_view(utf8));
+    return non_ascii_to_text(utf8);
 }
 
 UnicodeArgument::UnicodeArgument(std::string_view text)
 {
-    text = up_to_zero(text);
+    text = up_to_first_zero(text);
     if (is_ascii(text)) {
         view_ = text;
     } else {
@@ -99,3 +108,5 @@ void restore_backslashes(std::string& utf8)
     std::memmove(data + write, data + read, utf8.size() - read);
     utf8.resize(write + utf8.size() - read);
 }
+
+}  // namespace detail

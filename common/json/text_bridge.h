@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
-bool is_ascii(std::string_view bytes);
+namespace detail {
 
 // A GBK text as UTF-8, read up to its first zero byte as every text is.
 std::string text_to_unicode(std::string_view text);
-// UTF-8 as a GBK text, up to its first zero byte; characters GBK lacks become "?".
+// A document's UTF-8 as a GBK text, up to its first zero byte; characters GBK
+// lacks become "?", and so does each kept lone surrogate.
 std::string unicode_to_text(std::string_view utf8);
 
 // Moves instead of copying when the text is ASCII.
@@ -33,3 +34,5 @@ inline constexpr std::string_view backslash_placeholder = "\xE2\x90\x80";  // U+
 void hide_backslashes(std::string& utf8);
 // Every placeholder becomes a backslash.
 void restore_backslashes(std::string& utf8);
+
+}  // namespace detail

@@ -7,6 +7,7 @@
 
 #include "common/text/gbk_characters.h"
 #include "common/text/text_primitives.h"
+#include "platform/base/base64_alphabet.h"
 
 namespace {
 
@@ -23,11 +24,10 @@ inline void pump_messages()
 constexpr std::uint8_t not_in_alphabet = 0xFF;
 
 constexpr std::array<std::uint8_t, 256> alphabet_values = [] {
-    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::array<std::uint8_t, 256> values{};
     values.fill(not_in_alphabet);
-    for (std::size_t i = 0; i < alphabet.size(); ++i) {
-        values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < base64_alphabet.size(); ++i) {
+        values[static_cast<unsigned char>(base64_alphabet[i])] = static_cast<std::uint8_t>(i);
     }
     return values;
 }();

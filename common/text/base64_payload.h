@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 
 // The part of `text` after an occurrence of `marker` (see the .cpp for how
 // `position` chooses it), or empty when there is none.
@@ -17,6 +17,6 @@ Bytes base64_decode(std::string_view text, bool strip_zeros = false);
 Bytes strip_trailing_zeros(const Bytes& bytes);
 
 // Called after every decoded group so a window stays live during a long decode.
-// The window layer installs one; nullptr removes it.
+// The client installs the window layer's event processing at start-up; nullptr removes it.
 using MessagePumpHook = void (*)();
 void set_message_pump_hook(MessagePumpHook hook);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@
 
 namespace {
 
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+using OpenDirectory = std::unique_ptr<DIR, DirectoryCloser>;
+
 bool is_existing_non_folder(const std::string& path)
 {
     struct stat status {};
@@ -25,16 +31,15 @@ bool is_existing_non_folder(const std::string& path)
 // The first entry (by name) of `folder` that `pattern` matches, or empty.
 std::string first_matching_entry(const std::string& folder, const std::string& pattern)
 {
-    DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (directory == nullptr) return {};
+    const OpenDirectory directory(::opendir(folder.empty() ? "." : folder.c_str()));
+    if (!directory) return {};
     std::vector<std::string> matches;
-    while (const dirent* entry = ::readdir(directory)) {
+    while (const dirent* entry = ::readdir(directory.get())) {
         const std::string name = entry->d_name;
         // The folder's links to itself and its parent are not entries of it.
         if (name == "." || name == "..") continue;
         if (wildcard_match(pattern, name)) matches.push_back(name);
     }
-    ::closedir(directory);
     if (matches.empty()) return {};
     return *std::min_element(matches.begin(), matches.end());
 }

@@ -4,13 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-inline bool is_double_byte_lead(char byte) { return static_cast<unsigned char>(byte) >= 0x80; }
-
-// Byte length of the character that starts at `at` (a lead byte at the very end counts as 2).
-inline std::size_t gbk_character_length(std::string_view text, std::size_t at)
-{
-    return is_double_byte_lead(text[at]) ? 2 : 1;
-}
+#include "platform/base/gbk_bytes.h"
 
 // The first character boundary at or after byte `at`, counting characters from the start.
 inline std::size_t gbk_boundary_at_or_after(std::string_view text, std::size_t at)

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/gbk_bytes.h"
+#include "platform/base/text_cut.h"
 #include "platform/codepage/iconv_channel.h"
 #include "platform/codepage/utf8_units.h"
 
@@ -20,32 +22,12 @@ std::string iconv_name(std::uint32_t code_page)
     return "CP" + std::to_string(code_page);
 }
 
-std::string_view up_to_first_zero(std::string_view bytes)
-{
-    const auto end = bytes.find('\0');
-    return end == std::string_view::npos ? bytes : bytes.substr(0, end);
-}
-
-std::u16string_view up_to_first_zero(std::u16string_view units)
-{
-    const auto end = units.find(u'\0');
-    return end == std::u16string_view::npos ? units : units.substr(0, end);
-}
-
-bool is_gbk_lead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-bool is_gbk_trail(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
-
 // How many bytes an undefined sequence at `at` spans. In a double-byte code page a
 // lead byte followed by a byte of the trail range is one undefined character; any other
 // byte is skipped alone so that the ASCII after it survives.
 std::size_t undefined_sequence_length(std::string_view bytes, std::size_t at, bool double_byte)
 {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    if (double_byte && is_gbk_lead(lead) && at + 1 < bytes.size() &&
-        is_gbk_trail(static_cast<unsigned char>(bytes[at + 1]))) {
-        return 2;
-    }
-    return 1;
+    return double_byte ? code_page_character_length(bytes.data() + at, bytes.data() + bytes.size()) : 1;
 }
 
 std::optional<std::u16string> narrow_to_utf16_by_iconv(std::string_view bytes, std::uint32_t code_page)

@@ -9,28 +9,39 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "common/text/text_primitives.h"
+#include "platform/base/ascii.h"
+#include "platform/base/gbk_search.h"
+#include "platform/base/percent_encoding.h"
+#include "platform/net/proxy_setting.h"
 
-struct CurlShare {
-    CURLSH* share = nullptr;
+struct CookieShare {
+    explicit CookieShare(CURLSH* handle) : handle(handle) {}
+    ~CookieShare() { curl_share_cleanup(handle); }
+    CookieShare(const CookieShare&) = delete;
+    CookieShare& operator=(const CookieShare&) = delete;
+    CURLSH* handle;
 };
 
+void CookieShareRelease::operator()(CookieShare* share) const { delete share; }
+
 namespace {
+
+struct CurlEasyCleanup {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
+
+struct BioFree {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+struct X509Free {
+    void operator()(X509* certificate) const { X509_free(certificate); }
+};
 
 void ensure_curl_initialised()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
-
-bool is_control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
-
-bool has_unsafe_header_byte(std::string_view line)
-{
-    return std::any_of(line.begin(), line.end(), [](char byte) {
-        const auto value = static_cast<unsigned char>(byte);
-        return is_control_byte(value) && value != '\t';
-    });
 }
 
 std::string without_control_bytes(std::string_view text)
@@ -72,8 +83,17 @@ bool same_name(std::string_view a, std::string_view b)
     return a.size() == b.size() && to_lower_ascii(a) == to_lower_ascii(b);
 }
 
+bool has_line_named(const std::vector<std::string>& lines, std::string_view name)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [name](const std::string& line) { return same_name(line_name(line), name); });
+}
+
 class HeaderList {
 public:
+    HeaderList() = default;
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
     ~HeaderList() { curl_slist_free_all(list_); }
     void add(const std::string& line) { list_ = curl_slist_append(list_, line.c_str()); }
     curl_slist* get() const { return list_; }
@@ -173,51 +193,141 @@ CURLcode add_extra_ca(CURL*, void* ssl_context, void* user)
 {
     const auto* state = static_cast<TransferState*>(user);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_context));
-    BIO* file = BIO_new_file(state->extra_ca_file.c_str(), "r");
-    if (file == nullptr) {
-        ERR_clear_error();
-        return CURLE_OK;
-    }
-    while (X509* certificate = PEM_read_bio_X509(file, nullptr, nullptr, nullptr)) {
-        X509_STORE_add_cert(store, certificate);
-        X509_free(certificate);
+    const std::unique_ptr<BIO, BioFree> file(BIO_new_file(state->extra_ca_file.c_str(), "r"));
+    if (file) {
+        while (const std::unique_ptr<X509, X509Free> certificate{
+                   PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr)}) {
+            X509_STORE_add_cert(store, certificate.get());
+        }
     }
     ERR_clear_error();
-    BIO_free(file);
     return CURLE_OK;
 }
 
-void set_proxy(CURL* curl, const ProxySetting& proxy)
+struct Hop {
+    HttpAddress address;
+    std::string verb;
+    const Bytes* body = nullptr;
+    std::vector<std::string> header_lines;
+    bool same_host = true;  // still the host of the first request
+};
+
+struct HopOutcome {
+    ExchangeResult result;
+    std::string redirect_url;
+};
+
+// Header lists curl reads while the hop runs.
+struct HopHeaders {
+    HeaderList server;
+    HeaderList proxy;
+};
+
+std::string_view scheme_of(const HttpAddress& address) { return address.secure ? "https://" : "http://"; }
+
+// "http://host", with ":port" when it is not the scheme's default.
+std::string origin_of(const HttpAddress& address)
 {
-    switch (proxy.kind) {
-    case ProxySetting::Kind::direct:
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");  // also ignores proxy variables of the environment
-        return;
-    case ProxySetting::Kind::environment:
-        return;
-    case ProxySetting::Kind::http:
-        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-        break;
-    case ProxySetting::Kind::socks4:
-        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS4));
-        break;
-    case ProxySetting::Kind::socks5:
-        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5));
-        break;
+    std::string origin = std::string(scheme_of(address)) + address.host;
+    if (address.port != (address.secure ? 443 : 80)) {
+        origin += ":" + std::to_string(address.port);
     }
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.address.c_str());
-    if (proxy.has_credentials) {
-        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxy.user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxy.password.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    return origin;
+}
+
+bool same_host(const HttpAddress& a, const HttpAddress& b)
+{
+    return a.secure == b.secure && a.port == b.port && to_lower_ascii(a.host) == to_lower_ascii(b.host);
+}
+
+ProxySetting hop_proxy(const ExchangeRequest& request, const Hop& hop)
+{
+    ProxySetting proxy;
+    if (request.route == ExchangeRequest::Route::environment) {
+        proxy.kind = ProxySetting::Kind::environment;
+    } else if (request.route == ExchangeRequest::Route::proxy_text) {
+        proxy = proxy_for_scheme(request.proxy_text, hop.address.secure);
+    }
+    return proxy;
+}
+
+// curl takes the host, port and path for its own use from the URL; the request line
+// carries the target as given (curl would cut it at "#" and re-encode bytes above
+// 0x7F), in absolute form for an http proxy that does not tunnel.
+void set_target(CURL* curl, const HttpAddress& address, const ProxySetting& proxy)
+{
+    const std::string target = escape_control_bytes_and_spaces(address.target);
+    const std::string user_info = address.user_info.empty() ? std::string() : address.user_info + "@";
+    const std::string url = std::string(scheme_of(address)) + user_info + address.host + ":" +
+                            std::to_string(address.port) + target;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    const bool absolute_form = proxy.kind == ProxySetting::Kind::http && !address.secure;
+    const std::string wire_target = absolute_form ? origin_of(address) + target : target;
+    curl_easy_setopt(curl, CURLOPT_REQUEST_TARGET, wire_target.c_str());
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+}
+
+void set_protocol(CURL* curl, const std::string& http_version)
+{
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, http_version == "HTTP/1.0"
+                                                     ? static_cast<long>(CURL_HTTP_VERSION_1_0)
+                                                     : static_cast<long>(CURL_HTTP_VERSION_1_1));
+}
+
+// The caller's lines that may go out: well-formed, without control bytes, and a
+// Proxy-Authorization line only where an http proxy reads it. Returns the names
+// of the lines that go to the server.
+std::vector<std::string> add_caller_lines(const Hop& hop, const ProxySetting& proxy, HopHeaders& headers)
+{
+    const bool tunnelled = proxy.kind == ProxySetting::Kind::http && hop.address.secure;
+    std::vector<std::string> names;
+    for (const std::string& line : hop.header_lines) {
+        const std::string name = line_name(line);
+        if (name.empty() || breaks_header_line(line)) {
+            continue;
+        }
+        // A blank value is written "Name;" for curl, which sends it as "Name:".
+        const std::string curl_line = value_is_blank(line) ? name + ";" : line;
+        const bool for_proxy = same_name(name, "Proxy-Authorization");
+        if (for_proxy && proxy.kind != ProxySetting::Kind::http) {
+            continue;
+        }
+        if (for_proxy && tunnelled) {
+            headers.proxy.add(curl_line);
+            continue;
+        }
+        headers.server.add(curl_line);
+        names.push_back(name);
+    }
+    return names;
+}
+
+void set_headers(CURL* curl, const ExchangeRequest& request, const Hop& hop, const ProxySetting& proxy,
+                 HopHeaders& headers)
+{
+    const std::vector<std::string> names = add_caller_lines(hop, proxy, headers);
+    for (const char* own : {"Accept", "Content-Type", "Expect", "Proxy-Connection"}) {
+        const bool given = std::any_of(names.begin(), names.end(),
+                                       [own](const std::string& name) { return same_name(name, own); });
+        if (!given) {
+            headers.server.add(std::string(own) + ":");  // "Name:" removes curl's own line
+        }
+    }
+    headers.proxy.add("Proxy-Connection:");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.server.get());
+    curl_easy_setopt(curl, CURLOPT_PROXYHEADER, headers.proxy.get());
+    curl_easy_setopt(curl, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+    const std::string agent = without_control_bytes(request.agent);
+    if (!agent.empty()) {
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
     }
 }
 
-void set_method_and_body(CURL* curl, const ExchangeRequest& request)
+void set_method_and_body(CURL* curl, const std::string& verb, const Bytes* body)
 {
-    const std::string& verb = request.verb;
-    const bool sends_body = request.body != nullptr &&
-                            (!request.body->empty() || verb == "POST" || verb == "PUT");
+    const bool sends_body = body != nullptr && (!body->empty() || verb == "POST" || verb == "PUT");
     if (verb == "HEAD") {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
         return;
@@ -236,174 +346,70 @@ void set_method_and_body(CURL* curl, const ExchangeRequest& request)
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verb.c_str());
     }
     static const char empty_body[] = "";
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(request.body->size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS,
-                     request.body->empty() ? empty_body
-                                           : reinterpret_cast<const char*>(request.body->data()));
+                     body->empty() ? empty_body : reinterpret_cast<const char*>(body->data()));
 }
 
-}  // namespace
-
-std::string safe_request_target(std::string_view target)
+void set_proxy(CURL* curl, const ProxySetting& proxy, const ExchangeRequest& request, const Hop& hop)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    target = target.substr(0, target.find('#'));
-    std::string safe;
-    for (char byte : target) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (is_control_byte(value) || value == ' ') {
-            safe += '%';
-            safe += hex[value >> 4];
-            safe += hex[value & 15];
-        } else {
-            safe += byte;
-        }
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    switch (proxy.kind) {
+    case ProxySetting::Kind::direct:
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");  // also ignores proxy variables of the environment
+        return;
+    case ProxySetting::Kind::environment:
+        return;
+    case ProxySetting::Kind::http:
+        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        break;
+    case ProxySetting::Kind::socks4:
+        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS4));
+        break;
+    case ProxySetting::Kind::socks5:
+        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5));
+        break;
     }
-    return safe;
-}
-
-namespace {
-
-struct Hop {
-    std::string url;
-    std::string verb;
-    const Bytes* body = nullptr;
-    std::vector<std::string> header_lines;
-    bool same_host = true;  // still the host of the first request
-};
-
-struct HopOutcome {
-    ExchangeResult result;
-    std::string redirect_url;
-};
-
-// "http://h:80" -> "http://h", "https://h:443" -> "https://h"; other ports stay.
-std::string without_default_port(const std::string& origin)
-{
-    const std::string_view default_port = starts_with_text(origin, "https://", true) ? ":443" : ":80";
-    if (origin.size() > default_port.size() &&
-        std::string_view(origin).substr(origin.size() - default_port.size()) == default_port) {
-        return origin.substr(0, origin.size() - default_port.size());
-    }
-    return origin;
-}
-
-HopOutcome run_hop(const ExchangeRequest& request, const Hop& hop)
-{
-    HopOutcome outcome;
-    ExchangeResult& result = outcome.result;
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) {
-        return outcome;
-    }
-    TransferState state;
-    state.request = &request;
-    state.extra_ca_file = net_extra_ca_file();
-
-    const UrlSplit parts = split_url(hop.url);
-    const std::string target = safe_request_target(parts.target);
-    const std::string url = parts.origin + target;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, request.http_version == "HTTP/1.0"
-                                                     ? static_cast<long>(CURL_HTTP_VERSION_1_0)
-                                                     : static_cast<long>(CURL_HTTP_VERSION_1_1));
-
-    ProxySetting proxy;
-    if (request.route == ExchangeRequest::Route::environment) {
-        proxy.kind = ProxySetting::Kind::environment;
-    } else if (request.route == ExchangeRequest::Route::proxy_text) {
-        proxy = proxy_for_scheme(request.proxy_text, parts.secure);
-    }
-    proxy.user = request.proxy_user;
-    proxy.password = request.proxy_password;
-    proxy.has_credentials = request.has_proxy_credentials;
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.address.c_str());
     // A Proxy-Authorization line of the caller's already answers an http proxy; curl
     // would add a second one from the credentials.
-    const bool has_proxy_authorization_line =
-        std::any_of(hop.header_lines.begin(), hop.header_lines.end(), [](const std::string& line) {
-            return same_name(line_name(line), "Proxy-Authorization");
-        });
-    if (proxy.kind == ProxySetting::Kind::http && has_proxy_authorization_line) {
-        proxy.has_credentials = false;
+    const bool answered_by_line =
+        proxy.kind == ProxySetting::Kind::http && has_line_named(hop.header_lines, "Proxy-Authorization");
+    if (request.proxy_credentials && !answered_by_line) {
+        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, request.proxy_credentials->user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, request.proxy_credentials->password.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
     }
+}
 
-    // The target goes on the wire as given (curl would re-encode bytes above 0x7F); an
-    // http proxy that does not tunnel gets it in absolute form.
-    const bool tunnelled = proxy.kind == ProxySetting::Kind::http && parts.secure;
-    const bool absolute_form = proxy.kind == ProxySetting::Kind::http && !parts.secure;
-    const std::string wire_target = absolute_form ? without_default_port(parts.origin) + target : target;
-    curl_easy_setopt(curl, CURLOPT_REQUEST_TARGET, wire_target.c_str());
-
-    // Header lines: only well-formed lines without control bytes go out.
-    HeaderList headers;
-    HeaderList proxy_headers;
-    std::vector<std::string> names;
-    for (const std::string& line : hop.header_lines) {
-        const std::string name = line_name(line);
-        if (name.empty() || has_unsafe_header_byte(line)) {
-            continue;
-        }
-        // A blank value is written "Name;" for curl, which sends it as "Name:".
-        const std::string curl_line = value_is_blank(line) ? name + ";" : line;
-        if (same_name(name, "Proxy-Authorization") && proxy.kind != ProxySetting::Kind::http) {
-            continue;  // no http proxy on this hop's route: the server must not see proxy credentials
-        }
-        if (tunnelled && same_name(name, "Proxy-Authorization")) {
-            proxy_headers.add(curl_line);  // belongs to the proxy, never to the server
-            continue;
-        }
-        headers.add(curl_line);
-        names.push_back(name);
-    }
-    for (const char* own : {"Accept", "Content-Type", "Expect", "Proxy-Connection"}) {
-        const bool given = std::any_of(names.begin(), names.end(),
-                                       [own](const std::string& name) { return same_name(name, own); });
-        if (!given) {
-            headers.add(std::string(own) + ":");  // "Name:" removes curl's own line
-        }
-    }
-    proxy_headers.add("Proxy-Connection:");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_PROXYHEADER, proxy_headers.get());
-    curl_easy_setopt(curl, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
-    const std::string agent = without_control_bytes(request.agent);
-    if (!agent.empty()) {
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-    }
-
-    ExchangeRequest hop_request = request;  // only verb and body differ per hop
-    hop_request.verb = hop.verb;
-    hop_request.body = hop.body;
-    set_method_and_body(curl, hop_request);
-    set_proxy(curl, proxy);
-    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-
-    if (request.has_server_credentials && hop.same_host) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, request.server_user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.server_password.c_str());
+void set_server_access(CURL* curl, const ExchangeRequest& request, const Hop& hop)
+{
+    if (request.server_credentials && hop.same_host) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, request.server_credentials->user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.server_credentials->password.c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
     }
-    if (request.cookie_share != nullptr) {
-        curl_easy_setopt(curl, CURLOPT_SHARE, request.cookie_share->share);
+    if (request.cookie_store != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_SHARE, request.cookie_store->handle);
         curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     }
+}
 
+void set_tls(CURL* curl, TransferState& state)
+{
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!state.extra_ca_file.empty()) {
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &state);
     }
+}
 
+void set_bounds_and_callbacks(CURL* curl, const ExchangeRequest& request, TransferState& state)
+{
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, request.connect_timeout_ms));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                     std::max(1L, (request.stall_timeout_ms + 999) / 1000));
-
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.stall_timeout_ms + 999) / 1000));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
@@ -413,8 +419,12 @@ HopOutcome run_hop(const ExchangeRequest& request, const Hop& hop)
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
     }
+}
 
-    const CURLcode code = curl_easy_perform(curl);
+HopOutcome take_result(CURL* curl, CURLcode code, TransferState& state)
+{
+    HopOutcome outcome;
+    ExchangeResult& result = outcome.result;
     result.transport_ok = code == CURLE_OK;
     result.answer_received = state.block_complete;
     result.body_over_cap = state.over_cap;
@@ -428,56 +438,77 @@ HopOutcome run_hop(const ExchangeRequest& request, const Hop& hop)
         curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
         outcome.redirect_url = redirect;
     }
-    curl_easy_cleanup(curl);
     return outcome;
+}
+
+HopOutcome run_hop(const ExchangeRequest& request, const Hop& hop)
+{
+    const CurlEasy curl(curl_easy_init());
+    if (!curl) {
+        return {};
+    }
+    TransferState state;
+    state.request = &request;
+    state.extra_ca_file = net_extra_ca_file();
+    const ProxySetting proxy = hop_proxy(request, hop);
+    HopHeaders headers;
+
+    set_target(curl.get(), hop.address, proxy);
+    set_protocol(curl.get(), request.http_version);
+    set_headers(curl.get(), request, hop, proxy, headers);
+    set_method_and_body(curl.get(), hop.verb, hop.body);
+    set_proxy(curl.get(), proxy, request, hop);
+    set_server_access(curl.get(), request, hop);
+    set_tls(curl.get(), state);
+    set_bounds_and_callbacks(curl.get(), request, state);
+
+    const CURLcode code = curl_easy_perform(curl.get());
+    return take_result(curl.get(), code, state);
+}
+
+// Turns `hop` into the hop that follows a redirect; false when its address cannot be read.
+bool follow_redirect(Hop& hop, const HopOutcome& outcome, const HttpAddress& first)
+{
+    std::optional<HttpAddress> next = parse_http_url(outcome.redirect_url);
+    if (!next) {
+        return false;
+    }
+    next->target.erase(std::min(next->target.find('#'), next->target.size()));
+    const long status = outcome.result.status;
+    if ((status == 303 && hop.verb != "HEAD") || ((status == 301 || status == 302) && hop.verb == "POST")) {
+        hop.verb = "GET";
+        hop.body = nullptr;
+    }
+    hop.address = std::move(*next);
+    hop.same_host = same_host(hop.address, first);
+    if (!hop.same_host) {
+        std::erase_if(hop.header_lines, [](const std::string& line) {
+            const std::string name = line_name(line);
+            return same_name(name, "Authorization") || same_name(name, "Cookie");
+        });
+    }
+    return true;
 }
 
 }  // namespace
 
-UrlSplit split_url(std::string_view url)
-{
-    UrlSplit parts;
-    parts.secure = starts_with_text(url, "https://", true);
-    const std::size_t scheme_end = url.find("://");
-    const std::size_t authority = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
-    const std::size_t target = url.find_first_of("/?#", authority);
-    parts.origin = std::string(url.substr(0, target));
-    parts.target = target == std::string_view::npos ? std::string("/") : std::string(url.substr(target));
-    if (parts.target.front() != '/') {
-        parts.target.insert(0, "/");
-    }
-    return parts;
-}
-
 ExchangeResult run_exchange(const ExchangeRequest& request)
 {
     ensure_curl_initialised();
-    Hop hop{request.url, request.verb, request.body, request.header_lines, true};
-    const std::string first_origin = to_lower_ascii(split_url(request.url).origin);
+    Hop hop{request.address, request.verb, request.body, request.header_lines, true};
     for (long hops = 0;; ++hops) {
         HopOutcome outcome = run_hop(request, hop);
         if (!request.follow_redirects || outcome.redirect_url.empty() ||
             !is_followed_status(outcome.result.status) || hops >= net_max_redirects) {
             return std::move(outcome.result);
         }
-        const long status = outcome.result.status;
-        if ((status == 303 && hop.verb != "HEAD") ||
-            ((status == 301 || status == 302) && hop.verb == "POST")) {
-            hop.verb = "GET";
-            hop.body = nullptr;
-        }
-        hop.url = outcome.redirect_url;
-        hop.same_host = to_lower_ascii(split_url(hop.url).origin) == first_origin;
-        if (!hop.same_host) {
-            std::erase_if(hop.header_lines, [](const std::string& line) {
-                const std::string name = line_name(line);
-                return same_name(name, "Authorization") || same_name(name, "Cookie");
-            });
+        if (!follow_redirect(hop, outcome, request.address)) {
+            return {};
         }
     }
 }
 
-CurlShare* create_cookie_share()
+CookieStore create_cookie_store()
 {
     ensure_curl_initialised();
     CURLSH* share = curl_share_init();
@@ -485,13 +516,5 @@ CurlShare* create_cookie_share()
         return nullptr;
     }
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    return new CurlShare{share};
-}
-
-void destroy_cookie_share(CurlShare* share)
-{
-    if (share != nullptr) {
-        curl_share_cleanup(share->share);
-        delete share;
-    }
+    return CookieStore(new CookieShare(share));
 }

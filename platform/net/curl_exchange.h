@@ -4,39 +4,59 @@
 // curl's own Accept, Content-Type, Expect and Proxy-Connection lines are
 // suppressed and no compression is negotiated. Shared by the request handles,
 // the scripted request object and the downloads of this layer.
+//
+// Safe forms kept on purpose:
+// - The target goes out whole, "#" and what follows included, with its control
+//   bytes and spaces percent-encoded (percent_encoding.h) so that it stays one
+//   word of the request line; every other byte is sent as given.
+// - A header line holding a control byte other than a tab is not sent, and the
+//   agent loses its control bytes.
+// - A Proxy-Authorization line goes to an http proxy only (inside the CONNECT
+//   when https is tunnelled through it), never to a server.
+// - Server credentials answer the first host's challenge only.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
+#include "platform/net/http_address.h"
 #include "platform/net/net_settings.h"
-#include "platform/net/proxy_setting.h"
 
-struct CurlShare;
+// A cookie store kept between exchanges (for the scripted request object).
+struct CookieShare;
+struct CookieShareRelease {
+    void operator()(CookieShare* share) const;
+};
+using CookieStore = std::unique_ptr<CookieShare, CookieShareRelease>;
+// nullptr when the transport cannot provide one.
+CookieStore create_cookie_store();
+
+struct Credentials {
+    std::string user;
+    std::string password;
+};
 
 struct ExchangeRequest {
-    std::string url;   // absolute http(s) URL; its target is made safe before use
+    HttpAddress address;
     std::string verb;  // "GET", "POST", ...
     std::string http_version = "HTTP/1.1";
     std::vector<std::string> header_lines;  // "Name: value" each, in wire order
     std::string agent;                      // empty: no agent line unless given as a header
     const Bytes* body = nullptr;            // nullptr: no body
     // How to reach the server: directly, through the environment's proxy variables,
-    // or through the proxy that `proxy_text` names for the URL's scheme (proxy_setting.h).
+    // or through the proxy that `proxy_text` names for the address's scheme (proxy_setting.h).
     enum class Route { direct, environment, proxy_text } route = Route::direct;
     std::string proxy_text;
-    std::string proxy_user, proxy_password;
-    bool has_proxy_credentials = false;
+    std::optional<Credentials> proxy_credentials;   // Basic, for an http proxy
+    std::optional<Credentials> server_credentials;  // answered on the server's challenge
     bool follow_redirects = true;
     long connect_timeout_ms = net_connect_timeout_ms;
     long stall_timeout_ms = net_stall_timeout_ms;
-    // Credentials for the server (answered on its challenge; never sent to another host).
-    std::string server_user, server_password;
-    bool has_server_credentials = false;
-    // Share holding a cookie store kept between exchanges; nullptr: none.
-    CurlShare* cookie_share = nullptr;
+    CookieShare* cookie_store = nullptr;  // nullptr: none
     // Progress (bytes received, total expected or 0), called on the calling thread.
     // The answers of redirects that are followed are not counted.
     std::function<void(std::uint64_t, std::uint64_t)> on_progress;
@@ -48,7 +68,8 @@ struct ExchangeRequest {
 // Redirects are followed here, hop by hop (at most net_max_redirects), so that each
 // hop's request target goes out exactly as given: a 303, and a 301 or 302 after a
 // POST, continue as a GET without body; Authorization and Cookie lines are not
-// carried to another host.
+// carried to another host. A redirect's own fragment ("#" on in its Location) is
+// not sent.
 struct ExchangeResult {
     bool transport_ok = false;    // the exchange ran to its end without a transport error
     bool answer_received = false; // a complete header block of the final answer arrived
@@ -59,19 +80,3 @@ struct ExchangeResult {
 };
 
 ExchangeResult run_exchange(const ExchangeRequest& request);
-
-// Control bytes and spaces of a request target percent-encoded; every other byte
-// kept. A fragment ("#" on) is not part of a request target and is left out.
-std::string safe_request_target(std::string_view target);
-
-// The parts of an absolute http(s) URL: "scheme://authority" and the target ("/" when none).
-struct UrlSplit {
-    std::string origin;
-    std::string target;
-    bool secure = false;
-};
-UrlSplit split_url(std::string_view url);
-
-// A CURLSH that keeps cookies between exchanges (for the scripted request object).
-CurlShare* create_cookie_share();
-void destroy_cookie_share(CurlShare* share);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 
 // The body; empty on any failure (no answer, a status outside 2xx, a body past net_body_cap).
 Bytes download_bytes(std::string_view url);

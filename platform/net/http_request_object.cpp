@@ -2,18 +2,10 @@
 
 #include <algorithm>
 
-#include "common/text/text_primitives.h"
-#include "platform/net/curl_exchange.h"
+#include "platform/base/ascii.h"
+#include "platform/base/percent_encoding.h"
 
 namespace {
-
-bool breaks_header(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(), [](char byte) {
-        const auto value = static_cast<unsigned char>(byte);
-        return (value < 0x20 && value != '\t') || value == 0x7F;
-    });
-}
 
 long or_bound(long value, long bound) { return value > 0 ? value : bound; }
 
@@ -22,14 +14,12 @@ long or_bound(long value, long bound) { return value > 0 ? value : bound; }
 std::unique_ptr<HttpRequestObject> HttpRequestObject::create()
 {
     std::unique_ptr<HttpRequestObject> object(new HttpRequestObject());
-    object->cookies_ = create_cookie_share();
-    if (object->cookies_ == nullptr) {
+    object->cookies_ = create_cookie_store();
+    if (!object->cookies_) {
         return nullptr;
     }
     return object;
 }
-
-HttpRequestObject::~HttpRequestObject() { destroy_cookie_share(cookies_); }
 
 void HttpRequestObject::set_timeouts(long resolve_ms, long connect_ms, long send_ms, long receive_ms)
 {
@@ -49,19 +39,17 @@ bool HttpRequestObject::set_proxy(int setting, std::string_view proxy)
 
 bool HttpRequestObject::open(std::string_view verb, std::string_view url, bool asynchronous)
 {
-    opened_ = false;
+    address_.reset();
     headers_.clear();
     response_body_.clear();
     response_headers_.clear();
     status_ = 0;
-    if (asynchronous || verb.empty() || breaks_header(verb) ||
-        !(starts_with_text(url, "http://", true) || starts_with_text(url, "https://", true))) {
+    if (asynchronous || verb.empty() || breaks_header_line(verb) || http_scheme_length(url) == 0) {
         return false;
     }
+    address_ = parse_http_url(url);
     verb_ = std::string(verb);
-    url_ = std::string(url);
-    opened_ = true;
-    return true;
+    return address_.has_value();
 }
 
 bool HttpRequestObject::set_option(int option, bool value)
@@ -76,15 +64,11 @@ bool HttpRequestObject::set_option(int option, bool value)
 bool HttpRequestObject::set_credentials(std::string_view user, std::string_view password, int target)
 {
     if (target == request_credentials_for_server) {
-        server_user_ = std::string(user);
-        server_password_ = std::string(password);
-        has_server_credentials_ = true;
+        server_credentials_ = Credentials{std::string(user), std::string(password)};
         return true;
     }
     if (target == request_credentials_for_proxy) {
-        proxy_user_ = std::string(user);
-        proxy_password_ = std::string(password);
-        has_proxy_credentials_ = true;
+        proxy_credentials_ = Credentials{std::string(user), std::string(password)};
         return true;
     }
     return false;
@@ -92,7 +76,7 @@ bool HttpRequestObject::set_credentials(std::string_view user, std::string_view 
 
 bool HttpRequestObject::set_request_header(std::string_view name, std::string_view value)
 {
-    if (!opened_ || name.empty() || breaks_header(name) || breaks_header(value) ||
+    if (!address_ || name.empty() || breaks_header_line(name) || breaks_header_line(value) ||
         name.find(':') != std::string_view::npos) {
         return false;
     }
@@ -118,11 +102,11 @@ bool HttpRequestObject::send(std::string_view text) { return send(bytes_of(text)
 
 bool HttpRequestObject::send(const Bytes& body)
 {
-    if (!opened_) {
+    if (!address_) {
         return false;
     }
     ExchangeRequest exchange;
-    exchange.url = url_;
+    exchange.address = *address_;
     exchange.verb = verb_;
     for (const auto& [name, value] : headers_) {
         exchange.header_lines.push_back(name + ": " + value);
@@ -134,29 +118,29 @@ bool HttpRequestObject::send(const Bytes& body)
     } else if (proxy_setting_ == request_proxy_default) {
         exchange.route = ExchangeRequest::Route::environment;
     }
-    exchange.proxy_user = proxy_user_;
-    exchange.proxy_password = proxy_password_;
-    exchange.has_proxy_credentials = has_proxy_credentials_;
-    exchange.server_user = server_user_;
-    exchange.server_password = server_password_;
-    exchange.has_server_credentials = has_server_credentials_;
+    exchange.proxy_credentials = proxy_credentials_;
+    exchange.server_credentials = server_credentials_;
     exchange.follow_redirects = redirects_;
     exchange.connect_timeout_ms =
         or_bound(timeouts_.connect_ms, net_connect_timeout_ms) + std::max(0L, timeouts_.resolve_ms);
     exchange.stall_timeout_ms = std::max(or_bound(timeouts_.send_ms, net_stall_timeout_ms),
                                          or_bound(timeouts_.receive_ms, net_stall_timeout_ms));
-    exchange.cookie_share = cookies_;
+    exchange.cookie_store = cookies_.get();
 
     ExchangeResult answer = run_exchange(exchange);
-    response_body_ = std::move(answer.body);
+    response_body_.clear();
     response_headers_.clear();
     status_ = 0;
-    if (answer.answer_received) {
-        status_ = static_cast<int>(answer.status);
-        const std::size_t first_line_end = answer.header_block.find("\r\n");
-        if (first_line_end != std::string::npos) {
-            response_headers_ = answer.header_block.substr(first_line_end + 2);
-        }
+    // Only a whole answer counts: a connection that breaks in the middle of the body
+    // leaves nothing, as one that never connected does.
+    if (!answer.answer_received || !answer.transport_ok) {
+        return false;
     }
-    return answer.answer_received;
+    response_body_ = std::move(answer.body);
+    status_ = static_cast<int>(answer.status);
+    const std::size_t first_line_end = answer.header_block.find("\r\n");
+    if (first_line_end != std::string::npos) {
+        response_headers_ = answer.header_block.substr(first_line_end + 2);
+    }
+    return true;
 }

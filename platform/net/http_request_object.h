@@ -7,17 +7,22 @@
 // On the wire: the request line, Host, the headers set (in the order first set),
 // the body length where there is a body, cookies from the object's store, and
 // nothing else. One object must not be used by two threads at once.
+//
+// An exchange either completes or fails as a whole: when no complete answer
+// arrives (not found, refused, time-out, or a connection that breaks in the
+// middle of the body), the body and the header lines are empty and the status is 0.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "common/text/bytes.h"
-
-struct CurlShare;
+#include "platform/base/bytes.h"
+#include "platform/net/curl_exchange.h"
+#include "platform/net/http_address.h"
 
 inline constexpr int request_proxy_default = 0;  // the environment's proxy variables
 inline constexpr int request_proxy_direct = 1;
@@ -39,7 +44,6 @@ class HttpRequestObject {
 public:
     // nullptr when the transport cannot provide an object.
     static std::unique_ptr<HttpRequestObject> create();
-    ~HttpRequestObject();
     HttpRequestObject(const HttpRequestObject&) = delete;
     HttpRequestObject& operator=(const HttpRequestObject&) = delete;
 
@@ -48,8 +52,9 @@ public:
     const RequestTimeouts& timeouts() const { return timeouts_; }
 
     bool set_proxy(int setting, std::string_view proxy = {});
-    // Starts a new request: clears the request headers and the last answer.
-    // False for an address that is not http(s) or for an asynchronous open.
+    // Starts a new request: clears the request headers and the last answer, and
+    // reads the address (http_address.h). False for an address that does not begin
+    // "http://" or "https://", one that cannot be read, or an asynchronous open.
     bool open(std::string_view verb, std::string_view url, bool asynchronous = false);
     bool set_option(int option, bool value);
     bool set_credentials(std::string_view user, std::string_view password, int target);
@@ -57,7 +62,7 @@ public:
     // value removes it. False for a name or value that would break the header block.
     bool set_request_header(std::string_view name, std::string_view value);
 
-    // The text goes out as its bytes, unconverted. False when no answer arrived.
+    // The text goes out as its bytes, unconverted. False when no complete answer arrived.
     bool send(const Bytes& body);
     bool send(std::string_view text);
 
@@ -73,14 +78,12 @@ private:
     int proxy_setting_ = request_proxy_default;
     std::string proxy_;
     bool redirects_ = true;
-    std::string server_user_, server_password_;
-    bool has_server_credentials_ = false;
-    std::string proxy_user_, proxy_password_;
-    bool has_proxy_credentials_ = false;
-    CurlShare* cookies_ = nullptr;
+    std::optional<Credentials> server_credentials_;
+    std::optional<Credentials> proxy_credentials_;
+    CookieStore cookies_;
 
-    bool opened_ = false;
-    std::string verb_, url_;
+    std::optional<HttpAddress> address_;  // set by a successful open
+    std::string verb_;
     std::vector<std::pair<std::string, std::string>> headers_;
     Bytes response_body_;
     std::string response_headers_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/text/text_primitives.h"
+#include "platform/base/gbk_search.h"
 
 namespace {
 
@@ -18,14 +18,14 @@ std::vector<std::string> header_lines(std::string_view header_text)
     return lines;
 }
 
-// A name the resolver could look up: letters, digits, "-", "." and "_", or an IPv6
-// literal in brackets. Anything else ("@", "?", "#", "/", spaces, control or non-ASCII
-// bytes) would change how the address is read, so it is looked up nowhere.
 bool is_ascii_alnum(char byte)
 {
     return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
 }
 
+// A name the resolver could look up: letters, digits, "-", "." and "_", or an IPv6
+// literal in brackets. Anything else ("@", "?", "#", "/", spaces, control or non-ASCII
+// bytes) would change how the address is read, so it is looked up nowhere.
 bool is_resolvable_host(std::string_view host)
 {
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
@@ -53,21 +53,19 @@ std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32
     return session;
 }
 
-std::unique_ptr<NetConnection> net_connect(const NetSession& session, std::string_view host, int port)
+std::unique_ptr<NetConnection> net_connect(const NetSession& session, const HttpAddress& address)
 {
-    if (host.empty() || port < 0 || port > 65535) {
+    if (address.host.empty() || address.port < 1 || address.port > 65535) {
         return nullptr;
     }
     auto connection = std::make_unique<NetConnection>();
     connection->session = &session;
-    connection->host = std::string(host);
-    connection->port = port;
+    connection->address = address;
     return connection;
 }
 
 std::unique_ptr<NetRequest> net_open_request(const NetConnection& connection, std::string_view verb,
-                                             std::string_view target, std::string_view version,
-                                             std::uint32_t flags)
+                                             std::string_view version, bool follow_redirects)
 {
     if (verb.empty()) {
         return nullptr;
@@ -75,34 +73,24 @@ std::unique_ptr<NetRequest> net_open_request(const NetConnection& connection, st
     auto request = std::make_unique<NetRequest>();
     request->connection = &connection;
     request->verb = std::string(verb);
-    request->target = target.empty() ? std::string("/") : std::string(target);
     request->version = version.empty() ? std::string("HTTP/1.1") : std::string(version);
-    request->flags = flags;
+    request->follow_redirects = follow_redirects;
     return request;
-}
-
-void net_set_security_flags(NetRequest& request, std::uint32_t flags)
-{
-    request.security_flags = flags;
 }
 
 bool net_send_request(NetRequest& request, std::string_view header_text, const Bytes* body)
 {
     const NetConnection& connection = *request.connection;
     const NetSession& session = *connection.session;
-    const bool secure = (request.flags & net_flag_secure) != 0;
-    const int port = connection.port != 0 ? connection.port : (secure ? 443 : 80);
-    if (!is_resolvable_host(connection.host)) {
-        // As a name that cannot be resolved: the send fails and nothing is received.
+    request.sent = true;
+    request.read_position = 0;
+    if (!is_resolvable_host(connection.address.host)) {
         request.answer = ExchangeResult{};
-        request.sent = true;
-        request.read_position = 0;
         return false;
     }
 
     ExchangeRequest exchange;
-    exchange.url = std::string(secure ? "https://" : "http://") + connection.host + ":" +
-                   std::to_string(port) + request.target;
+    exchange.address = connection.address;
     exchange.verb = request.verb;
     exchange.http_version = request.version;
     exchange.header_lines = header_lines(header_text);
@@ -112,11 +100,8 @@ bool net_send_request(NetRequest& request, std::string_view header_text, const B
         exchange.route = ExchangeRequest::Route::proxy_text;
         exchange.proxy_text = session.proxy;
     }
-    exchange.follow_redirects = (request.flags & net_flag_no_auto_redirect) == 0;
-
+    exchange.follow_redirects = request.follow_redirects;
     request.answer = run_exchange(exchange);
-    request.sent = true;
-    request.read_position = 0;
     return request.answer.answer_received;
 }
 

@@ -1,17 +1,15 @@
 #pragma once
 // The session -> connection -> request handle model the request engine walks
-// step by step: open a session (agent, proxy), connect (host, port), open a
-// request (verb, target, flags), set its security flags, send (header text and
-// body), read the answer in chunks, query the raw header block, close in reverse
-// order (destroy the request, then the connection, then the session).
+// step by step: open a session (agent, proxy), connect (the address the caller
+// read once: scheme, host, port and target), open a request (verb, version,
+// redirects), send (header text and body), read the answer in chunks, query the
+// raw header block, close in reverse order (the request, the connection, the
+// session).
 //
 // The exchange itself runs over libcurl when the request is sent; reads then
-// hand out the received body. Bounds: see net_settings.h.
-//
-// Flags honoured: net_flag_secure (https), net_flag_no_auto_redirect. This layer
-// keeps no cookie store and no cache, so net_flag_no_cookies, net_flag_reload and
-// net_flag_need_file hold by themselves. Followed redirects may always cross
-// between http and https; the security flags are kept on the request as given.
+// hand out the received body. Bounds: see net_settings.h. Followed redirects may
+// cross between http and https either way. This layer keeps no cookie store and
+// no cache: every request goes to the server.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,21 +17,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/net/curl_exchange.h"
+#include "platform/net/http_address.h"
 
 inline constexpr std::uint32_t net_access_direct = 1;
 inline constexpr std::uint32_t net_access_proxy = 3;
-
-inline constexpr std::uint32_t net_flag_reload = 0x80000000;
-inline constexpr std::uint32_t net_flag_need_file = 0x00000010;
-inline constexpr std::uint32_t net_flag_no_cookies = 0x00080000;
-inline constexpr std::uint32_t net_flag_no_auto_redirect = 0x00200000;
-inline constexpr std::uint32_t net_flag_secure = 0x00800000;
-inline constexpr std::uint32_t net_flag_ignore_redirect_to_https = 0x00004000;
-
-inline constexpr std::uint32_t net_security_ignore_redirect_to_https = 0x00004000;
-inline constexpr std::uint32_t net_security_ignore_redirect_to_http = 0x00008000;
 
 struct NetSession {
     std::string agent;
@@ -43,17 +32,14 @@ struct NetSession {
 
 struct NetConnection {
     const NetSession* session = nullptr;
-    std::string host;
-    int port = 0;  // 0: the scheme's default
+    HttpAddress address;
 };
 
 struct NetRequest {
     const NetConnection* connection = nullptr;
     std::string verb;
-    std::string target;
     std::string version;
-    std::uint32_t flags = 0;
-    std::uint32_t security_flags = 0;
+    bool follow_redirects = true;
     bool sent = false;
     ExchangeResult answer;
     std::size_t read_position = 0;
@@ -62,16 +48,17 @@ struct NetRequest {
 // No session when the agent is empty.
 std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32_t access,
                                              std::string_view proxy);
-// No connection for an empty host or a port outside 0..65535.
-std::unique_ptr<NetConnection> net_connect(const NetSession& session, std::string_view host, int port);
-// No request for an empty verb.
+// No connection for an empty host or a port outside 1..65535.
+std::unique_ptr<NetConnection> net_connect(const NetSession& session, const HttpAddress& address);
+// No request for an empty verb. An empty version is "HTTP/1.1".
 std::unique_ptr<NetRequest> net_open_request(const NetConnection& connection, std::string_view verb,
-                                             std::string_view target, std::string_view version,
-                                             std::uint32_t flags);
-void net_set_security_flags(NetRequest& request, std::uint32_t flags);
+                                             std::string_view version, bool follow_redirects);
 
 // Runs the exchange: header text lines are separated by CR LF; `body` nullptr
 // sends none. False when no answer arrived (not found, refused, reset, time-out).
+// A host that no name can be (anything but letters, digits, "-", "." and "_", or
+// an IPv6 literal in brackets) is looked up nowhere: the send fails as for a name
+// not found, so "user@host" or "host?query" is never read another way.
 bool net_send_request(NetRequest& request, std::string_view header_text, const Bytes* body);
 
 // Copies up to `capacity` further body bytes; 0 at the end of the data and on failure.

@@ -16,7 +16,6 @@ inline constexpr long net_max_redirects = 10;
 inline constexpr std::size_t net_body_cap = 64u * 1024u * 1024u;
 
 // An extra trusted CA certificate file (PEM) for HTTPS, used besides the system
-// store by every exchange that starts afterwards; empty removes it. Set by the
-// programs' settings (`ca_file`).
+// store by every exchange that starts afterwards; empty removes it.
 void net_set_extra_ca_file(std::string_view path);
 std::string net_extra_ca_file();

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/text/text_primitives.h"
+#include "platform/base/ascii.h"
 
 namespace {
 

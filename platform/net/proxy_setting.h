@@ -8,8 +8,6 @@ struct ProxySetting {
     enum class Kind { direct, environment, http, socks4, socks5 };
     Kind kind = Kind::direct;
     std::string address;  // host:port
-    std::string user, password;
-    bool has_credentials = false;
 };
 
 // Picks the proxy for a request of the given scheme from a proxy text:

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/ui/png_decode.h"
 
 class UiPictureBox : public Fl_Widget {

@@ -4,16 +4,29 @@
 
 #include <algorithm>
 
+namespace {
+
+// libpng's reading state of one image, freed on every way out (freeing it again
+// after the library has freed it is harmless).
+struct PngReading {
+    png_image image{};
+    PngReading() = default;
+    PngReading(const PngReading&) = delete;
+    PngReading& operator=(const PngReading&) = delete;
+    ~PngReading() { png_image_free(&image); }
+};
+
+}  // namespace
+
 RgbaImage decode_png_rgba(const Bytes& png)
 {
     if (png.empty()) return {};
-    png_image image{};
+    PngReading reading;
+    png_image& image = reading.image;
     image.version = PNG_IMAGE_VERSION;
     // Reads the signature and header only; errors come back as 0, never as a jump out of here.
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
-    if (image.width == 0 || image.height == 0 || image.width > max_picture_side ||
-        image.height > max_picture_side) {
-        png_image_free(&image);
+    if (image.width == 0 || image.height == 0 || image.width > max_picture_side || image.height > max_picture_side) {
         return {};
     }
     image.format = PNG_FORMAT_RGBA;
@@ -21,10 +34,7 @@ RgbaImage decode_png_rgba(const Bytes& png)
     result.width = static_cast<int>(image.width);
     result.height = static_cast<int>(image.height);
     result.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return {};
-    }
+    if (!png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr)) return {};
     return result;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 
 struct RgbaImage {
     int width = 0;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
 #include "platform/ui/ui_control_placement.h"
 
 class Fl_Double_Window;

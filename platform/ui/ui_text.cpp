@@ -1,6 +1,6 @@
 #include "platform/ui/ui_text.h"
 
-#include "common/text/encoding.h"
+#include "platform/codepage/gbk_utf8.h"
 
 std::string to_ui_text(std::string_view gbk)
 {

@@ -5,13 +5,9 @@
 
 #include <string>
 
-#include "common/text/base64_payload.h"
 #include "platform/ui/ui_text.h"
 
 namespace {
-
-// Keeps the window painting and answering while a long payload decodes.
-void pump_messages() { Fl::check(); }
 
 const char* utf8_literal(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
@@ -24,8 +20,9 @@ void ui_start()
     Fl::set_font(FL_HELVETICA_BOLD, "WenQuanYi Micro Hei");
     FL_NORMAL_SIZE = 12;
     Fl::scheme("gtk+");
-    set_message_pump_hook(pump_messages);
 }
+
+void ui_process_pending_events() { Fl::check(); }
 
 void ui_message_box(std::string_view text, std::optional<std::string_view> title)
 {

@@ -4,9 +4,12 @@
 #include <optional>
 #include <string_view>
 
-// Font with CJK glyphs, text size, look, and the message pump that long base64
-// decodes call. Must run before the first window is built.
+// Font with CJK glyphs, text size and look. Must run before the first window is built.
 void ui_start();
+
+// Handles the events that are waiting (painting, input) and returns at once, so
+// the windows stay live while a long task runs on the GUI thread.
+void ui_process_pending_events();
 
 // Modal box with `text` (GBK) and one OK button "确定", centred on the screen.
 // The caption is `title`, or "信息：" when none is given. Returns when closed.

@@ -120,6 +120,34 @@ TEST(UrlParts, Cases)
     }
 }
 
+TEST(RequestAddress, ReadsTheUrlByTheRulesAbove)
+{
+    struct Case {
+        std::string url;
+        bool secure;
+        std::string host;
+        int port;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"HTTPS://Host/x", true, "host", 443, "/x"},
+        {"https://h:/x", true, "h", 443, "/x"},             // port 0: the scheme's default
+        {"httpsite/p", false, "httpsite", 443, "/p"},       // 443 for any address beginning "https"
+        {"h:8080/p#x?y", false, "h", 8080, "/p#x?y"},       // the target keeps everything after "#"
+        {"http://h?q=1:81", false, "h?q=1", 81, "/"},       // "?" before the first "/" is host
+        {"http://h:99999/x", false, "h", 99999, "/x"},      // out of range: the connection refuses it
+    };
+    for (const Case& c : cases) {
+        const HttpAddress address = request_address(c.url);
+        EXPECT_EQ(address.secure, c.secure) << c.url;
+        EXPECT_EQ(address.host, c.host) << c.url;
+        EXPECT_EQ(address.port, c.port) << c.url;
+        EXPECT_EQ(address.target, c.target) << c.url;
+        EXPECT_EQ(address.host, url_host(c.url)) << c.url;
+        EXPECT_EQ(address.target, url_path(c.url)) << c.url;
+    }
+}
+
 TEST(CollectSetCookies, Cases)
 {
     struct Case {

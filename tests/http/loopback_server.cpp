@@ -80,7 +80,7 @@ LoopbackServer::LoopbackServer(Handler handler, const std::string& address)
     : handler_(std::move(handler)), address_(address)
 {
     listener_ = open_loopback_listener(address_, 64, port_);
-    if (listener_ < 0) {
+    if (!listener_.valid()) {
         return;
     }
     thread_ = std::thread([this] { serve(); });
@@ -96,9 +96,6 @@ LoopbackServer::~LoopbackServer()
     stopping_ = true;
     if (thread_.joinable()) {
         thread_.join();
-    }
-    if (listener_ >= 0) {
-        ::close(listener_);
     }
 }
 
@@ -123,15 +120,15 @@ void LoopbackServer::serve()
     auto last_work = std::chrono::steady_clock::now();
     int index = 0;
     while (!stopping_) {
-        pollfd waiting{listener_, POLLIN, 0};
+        pollfd waiting{listener_.get(), POLLIN, 0};
         if (::poll(&waiting, 1, 50) <= 0) {
             if (std::chrono::steady_clock::now() - last_work > idle_limit) {
                 return;  // nobody came for a minute: stop by ourselves
             }
             continue;
         }
-        const int client = ::accept(listener_, nullptr, nullptr);
-        if (client < 0) {
+        const SocketHandle client(::accept(listener_.get(), nullptr, nullptr));
+        if (!client.valid()) {
             continue;
         }
         handle(client, index++);
@@ -139,8 +136,9 @@ void LoopbackServer::serve()
     }
 }
 
-void LoopbackServer::handle(int client, int index)
+void LoopbackServer::handle(const SocketHandle& connection, int index)
 {
+    const int client = connection.get();
     const std::string request = read_http_request(client);
     {
         std::lock_guard lock(mutex_);
@@ -163,14 +161,14 @@ void LoopbackServer::handle(int client, int index)
         while (::poll(&waiting, 1, 200) > 0 && ::recv(client, drain, sizeof drain, 0) > 0) {
         }
     }
-    ::close(client);
 }
 
-int open_loopback_listener(const std::string& address, int backlog, int& port)
+SocketHandle open_loopback_listener(const std::string& address, int backlog, int& port)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listener < 0) {
-        return -1;
+    SocketHandle owner(::socket(AF_INET, SOCK_STREAM, 0));
+    const int listener = owner.get();
+    if (!owner.valid()) {
+        return owner;
     }
     const int yes = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -180,11 +178,10 @@ int open_loopback_listener(const std::string& address, int backlog, int& port)
     ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
     if (::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
         ::listen(listener, backlog) != 0) {
-        ::close(listener);
-        return -1;
+        return SocketHandle();
     }
     socklen_t length = sizeof where;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length);
     port = ntohs(where.sin_port);
-    return listener;
+    return owner;
 }

@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/text/bytes.h"
+#include "platform/base/bytes.h"
+#include "tests/http/socket_handle.h"
 
 struct ScriptedReply {
     std::string bytes;
@@ -40,11 +41,11 @@ public:
 
 private:
     void serve();
-    void handle(int client, int index);
+    void handle(const SocketHandle& client, int index);
 
     Handler handler_;
     std::string address_;
-    int listener_ = -1;
+    SocketHandle listener_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
@@ -64,8 +65,9 @@ inline std::string ok_answer(const std::string& body, const std::string& headers
 
 inline std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// A listening TCP socket on `address` with an ephemeral port, or -1; the port goes to `port`.
-int open_loopback_listener(const std::string& address, int backlog, int& port);
+// A listening TCP socket on `address` with an ephemeral port (invalid when none could be
+// had); the port goes to `port`.
+SocketHandle open_loopback_listener(const std::string& address, int backlog, int& port);
 
 // Reads one HTTP request (header block and a Content-Length body) from a socket.
 std::string read_http_request(int socket);

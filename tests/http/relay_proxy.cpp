@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -20,19 +19,18 @@ long monotonic_ms()
     return now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-int connect_loopback(std::uint32_t address_network_order, std::uint16_t port_network_order)
+SocketHandle connect_loopback(std::uint32_t address_network_order, std::uint16_t port_network_order)
 {
     sockaddr_in where{};
     where.sin_family = AF_INET;
     where.sin_addr.s_addr = address_network_order;
     where.sin_port = port_network_order;
     if ((ntohl(address_network_order) >> 24) != 127) {
-        return -1;  // tests never leave the loopback network
+        return SocketHandle();  // tests never leave the loopback network
     }
-    const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (::connect(peer, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
-        ::close(peer);
-        return -1;
+    SocketHandle peer(::socket(AF_INET, SOCK_STREAM, 0));
+    if (::connect(peer.get(), reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
+        return SocketHandle();
     }
     return peer;
 }
@@ -75,7 +73,7 @@ void relay(int a, int b)
 RelayProxy::RelayProxy(Kind kind, const std::string& address) : kind_(kind), address_(address)
 {
     listener_ = open_loopback_listener(address_, 16, port_);
-    if (listener_ < 0) {
+    if (!listener_.valid()) {
         return;
     }
     thread_ = std::thread([this] { serve(); });
@@ -86,9 +84,6 @@ RelayProxy::~RelayProxy()
     stopping_ = true;
     if (thread_.joinable()) {
         thread_.join();
-    }
-    if (listener_ >= 0) {
-        ::close(listener_);
     }
 }
 
@@ -102,17 +97,16 @@ void RelayProxy::serve()
 {
     long last_work = monotonic_ms();
     while (!stopping_) {
-        pollfd waiting{listener_, POLLIN, 0};
+        pollfd waiting{listener_.get(), POLLIN, 0};
         if (::poll(&waiting, 1, 50) <= 0) {
             if (monotonic_ms() - last_work > 60000) {
                 return;
             }
             continue;
         }
-        const int client = ::accept(listener_, nullptr, nullptr);
-        if (client >= 0) {
-            handle(client);
-            ::close(client);
+        const SocketHandle client(::accept(listener_.get(), nullptr, nullptr));
+        if (client.valid()) {
+            handle(client.get());
             last_work = monotonic_ms();
         }
     }
@@ -120,7 +114,7 @@ void RelayProxy::serve()
 
 void RelayProxy::handle(int client)
 {
-    int peer = -1;
+    SocketHandle peer;
     if (kind_ == Kind::http_connect) {
         const std::string request = read_http_request(client);
         {
@@ -134,7 +128,7 @@ void RelayProxy::handle(int client)
             ::inet_pton(AF_INET, host, &address);
             peer = connect_loopback(address.s_addr, htons(static_cast<std::uint16_t>(port)));
         }
-        const std::string reply = peer >= 0 ? "HTTP/1.1 200 Connection established\r\n\r\n"
+        const std::string reply = peer.valid() ? "HTTP/1.1 200 Connection established\r\n\r\n"
                                             : "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
         ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
     } else {
@@ -158,11 +152,10 @@ void RelayProxy::handle(int client)
         if (head[0] == 4 && head[1] == 1) {
             peer = connect_loopback(address, port);
         }
-        const char reply[8] = {0, static_cast<char>(peer >= 0 ? 0x5A : 0x5B), 0, 0, 0, 0, 0, 0};
+        const char reply[8] = {0, static_cast<char>(peer.valid() ? 0x5A : 0x5B), 0, 0, 0, 0, 0, 0};
         ::send(client, reply, sizeof reply, MSG_NOSIGNAL);
     }
-    if (peer >= 0) {
-        relay(client, peer);
-        ::close(peer);
+    if (peer.valid()) {
+        relay(client, peer.get());
     }
 }

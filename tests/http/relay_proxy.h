@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/http/socket_handle.h"
+
 class RelayProxy {
 public:
     enum class Kind { http_connect, socks4 };
@@ -30,7 +32,7 @@ private:
 
     Kind kind_;
     std::string address_;
-    int listener_ = -1;
+    SocketHandle listener_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;

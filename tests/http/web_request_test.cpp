@@ -5,7 +5,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "platform/net/net_settings.h"
 #include "tests/http/loopback_server.h"
 #include "tests/http/relay_proxy.h"
+#include "tests/http/socket_handle.h"
 #include "tests/http/tls_server.h"
 
 namespace {
@@ -24,14 +24,15 @@ const std::string agent_line =
 // A loopback port on which nothing listens.
 int closed_port(const char* address)
 {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in where{};
     where.sin_family = AF_INET;
     ::inet_pton(AF_INET, address, &where.sin_addr);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&where), sizeof where);
-    socklen_t length = sizeof where;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&where), &length);
-    ::close(probe);
+    {
+        const SocketHandle probe(::socket(AF_INET, SOCK_STREAM, 0));
+        ::bind(probe.get(), reinterpret_cast<sockaddr*>(&where), sizeof where);
+        socklen_t length = sizeof where;
+        ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&where), &length);
+    }
     return ntohs(where.sin_port);
 }
 
@@ -53,7 +54,7 @@ TEST(WebRequestWire, DefaultPostAddsTheFormContentTypeAndTheBody)
     LoopbackServer server(ok_answer("{}"), "127.0.0.2");
     const std::string url = server.base_url() + "/api/app/appinit/";
     Bytes body_bytes;
-    const Bytes body = web_request(url, {.method = 1, .body = "x=1", .body_bytes = &body_bytes});
+    const Bytes body = web_request(url, {.method = 1, .body = "x=1"}, {.body_bytes = &body_bytes});
     EXPECT_EQ(text_of(body), "{}");
     EXPECT_EQ(text_of(body_bytes), "x=1");  // the body text was stored into the caller's bytes
     EXPECT_EQ(server.last_request(), "POST /api/app/appinit/ HTTP/1.1\r\n"
@@ -173,7 +174,7 @@ TEST(WebRequestWire, LargePostGoesWithoutExpectLine)
 {
     LoopbackServer server(ok_answer("ok"), "127.0.0.2");
     Bytes large(2 * 1024 * 1024, 'q');
-    EXPECT_EQ(text_of(web_request(server.base_url() + "/l", {.method = 1, .body_bytes = &large})), "ok");
+    EXPECT_EQ(text_of(web_request(server.base_url() + "/l", {.method = 1}, {.body_bytes = &large})), "ok");
     const std::string request = server.last_request();
     EXPECT_EQ(request.find("Expect"), std::string::npos);
     EXPECT_NE(request.find("\r\nContent-Length: 2097152\r\n"), std::string::npos);
@@ -185,7 +186,7 @@ TEST(WebRequestWire, BodyBytesArePreferredOverTheBodyText)
     LoopbackServer server(ok_answer(""), "127.0.0.2");
     Bytes body_bytes = {'r', 'a', 'w', 0, 'x'};
     web_request(server.base_url() + "/b",
-                {.method = 3, .body = "ignored", .body_bytes = &body_bytes, .add_default_headers = false});
+                {.method = 3, .body = "ignored", .add_default_headers = false}, {.body_bytes = &body_bytes});
     EXPECT_EQ(server.last_request(), "PUT /b HTTP/1.1\r\nHost: " + server.host_port() + "\r\n" +
                                          agent_line + "Content-Length: 5\r\n\r\n" +
                                          std::string("raw\0x", 5));
@@ -205,7 +206,11 @@ TEST(WebRequestWire, UrlForms)
         {host_port + "/p", "GET /p HTTP/1.1"},  // no scheme: http
         {"http://" + host_port + "/a/../b?c=1", "GET /a/../b?c=1 HTTP/1.1"},
         {"http://" + host_port + "/sp ace\t\x7f/\xD6\xD0", "GET /sp%20ace%09%7F/\xD6\xD0 HTTP/1.1"},
-        {"http://" + host_port + "/a?b=1#frag", "GET /a?b=1 HTTP/1.1"},
+        // Everything after "#" is part of the target: an access code holding "#" keeps the
+        // parameters after it, with spaces and control bytes encoded as anywhere else.
+        {"http://" + host_port + "/a?b=1#frag", "GET /a?b=1#frag HTTP/1.1"},
+        {"http://" + host_port + "/login?code=K#1&type=2&session=s p\x01&cid=#",
+         "GET /login?code=K#1&type=2&session=s%20p%01&cid=# HTTP/1.1"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text_of(web_request(c.url, {.add_default_headers = false})), "ok") << c.url;
@@ -304,7 +309,8 @@ TEST(WebRequestFailure, NoConnectionLeavesTheCallersVariablesAlone)
     std::string cookies = "c=1";
     Bytes body_bytes;
     EXPECT_TRUE(web_request("http:///x", {.method = 1, .body = "x=1", .cookies = &cookies,
-                                          .response_headers = &headers, .body_bytes = &body_bytes})
+                                          .response_headers = &headers},
+                            {.body_bytes = &body_bytes})
                     .empty());
     EXPECT_EQ(headers, "kept");
     EXPECT_EQ(cookies, "c=1");
@@ -356,7 +362,7 @@ TEST(WebRequestRedirect, FollowedUnlessNoRedirect)
         [](const std::string& request, int) {
             if (request.rfind("POST /start", 0) == 0 || request.rfind("GET /start", 0) == 0) {
                 return ScriptedReply{http_answer("HTTP/1.1 302 Found",
-                                                 "Location: /final\r\nSet-Cookie: hop=1\r\n", "moved")};
+                                                 "Location: /final#part\r\nSet-Cookie: hop=1\r\n", "moved")};
             }
             return ScriptedReply{ok_answer("arrived", "Set-Cookie: end=2\r\n")};
         },
@@ -371,14 +377,14 @@ TEST(WebRequestRedirect, FollowedUnlessNoRedirect)
     EXPECT_EQ(headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
     EXPECT_EQ(headers.find("Location"), std::string::npos);
     ASSERT_EQ(server.requests().size(), 2u);
-    // A POST answered by 302 continues as a GET without body.
+    // A POST answered by 302 continues as a GET without body; the Location's fragment stays here.
     EXPECT_EQ(server.requests()[1].rfind("GET /final HTTP/1.1\r\n", 0), 0u);
     EXPECT_EQ(server.requests()[1].find("Content-Length"), std::string::npos);
 
     body = web_request(url, {.response_cookies = &cookies, .response_headers = &headers,
                              .no_redirect = true});
     EXPECT_EQ(text_of(body), "moved");
-    EXPECT_NE(headers.find("Location: /final\r\n"), std::string::npos);
+    EXPECT_NE(headers.find("Location: /final#part\r\n"), std::string::npos);
     EXPECT_EQ(cookies, "hop=1");
     EXPECT_EQ(server.requests().size(), 3u);
 }
@@ -424,7 +430,7 @@ TEST(WebRequestProxy, SocksProxyRelaysToTheTarget)
 {
     LoopbackServer server(ok_answer("through socks"), "127.0.0.2");
     RelayProxy proxy(RelayProxy::Kind::socks4, "127.0.0.4");
-    const Bytes body = web_request(server.base_url() + "/s", {.proxy = proxy.host_port(), .socks_proxy = true});
+    const Bytes body = web_request(server.base_url() + "/s", {.proxy = proxy.host_port()}, {.socks_proxy = true});
     EXPECT_EQ(text_of(body), "through socks");
     ASSERT_EQ(proxy.handshakes().size(), 1u);
     const std::string handshake = proxy.handshakes()[0];

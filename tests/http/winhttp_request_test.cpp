@@ -57,6 +57,26 @@ TEST_F(WinHttpRequestTest, ALineBreakInTheAddressAddsNoHeaderLine)
                                          "\r\n");
 }
 
+TEST_F(WinHttpRequestTest, TheTargetGoesOutWhole)
+{
+    LoopbackServer server(ok_answer("ok"), "127.0.0.6");
+    struct Case {
+        std::string rest, request_line;  // what follows "http://host:port"
+    };
+    const Case cases[] = {
+        {"/a?b=1#frag", "GET /a?b=1#frag HTTP/1.1"},
+        {"/login?code=K#1&type=2&session=s p", "GET /login?code=K#1&type=2&session=s%20p HTTP/1.1"},
+        {"?q=1", "GET /?q=1 HTTP/1.1"},
+        {"#only", "GET /#only HTTP/1.1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text_of(winhttp_request(server.base_url() + c.rest, {.add_default_headers = false})), "ok")
+            << c.rest;
+        const std::string request = server.last_request();
+        EXPECT_EQ(request.substr(0, request.find("\r\n")), c.request_line) << c.rest;
+    }
+}
+
 TEST_F(WinHttpRequestTest, TimeoutValues)
 {
     struct Case {
@@ -68,7 +88,8 @@ TEST_F(WinHttpRequestTest, TimeoutValues)
     for (const Case& c : cases) {
         auto object = HttpRequestObject::create();
         winhttp_request(server.base_url() + "/t",
-                        {.timeout_seconds = c.timeout_seconds, .request_object = object.get()});
+                        {}, {.timeout_seconds = c.timeout_seconds.value_or(WinHttpRequestOptions{}.timeout_seconds),
+                             .request_object = object.get()});
         const RequestTimeouts& set = object->timeouts();
         EXPECT_EQ(set.resolve_ms, c.expected_ms);
         EXPECT_EQ(set.connect_ms, c.expected_ms);
@@ -78,11 +99,11 @@ TEST_F(WinHttpRequestTest, TimeoutValues)
 
     // -1 leaves the object's own values: its defaults, or what was set before.
     auto object = HttpRequestObject::create();
-    winhttp_request(server.base_url() + "/t", {.timeout_seconds = -1, .request_object = object.get()});
+    winhttp_request(server.base_url() + "/t", {}, {.timeout_seconds = -1, .request_object = object.get()});
     EXPECT_EQ(object->timeouts().connect_ms, RequestTimeouts{}.connect_ms);
     EXPECT_EQ(object->timeouts().receive_ms, RequestTimeouts{}.receive_ms);
     object->set_timeouts(7000, 7000, 7000, 7000);
-    winhttp_request(server.base_url() + "/t", {.timeout_seconds = -1, .request_object = object.get()});
+    winhttp_request(server.base_url() + "/t", {}, {.timeout_seconds = -1, .request_object = object.get()});
     EXPECT_EQ(object->timeouts().receive_ms, 7000);
 }
 
@@ -94,8 +115,8 @@ TEST_F(WinHttpRequestTest, ASilentServerEndsTheExchangeAfterTheTimeout)
     int status = -1;
     std::string headers = "stale";
     const Bytes body = winhttp_request(server.base_url() + "/slow",
-                                       {.response_headers = &headers, .status_code = &status,
-                                        .timeout_seconds = 1});
+                                       {.response_headers = &headers},
+                                       {.status_code = &status, .timeout_seconds = 1});
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(headers, "");
@@ -134,22 +155,22 @@ TEST_F(WinHttpRequestTest, ProxyCredentials)
     const std::string url = "http://127.0.0.8:82/p";
 
     // Proxy, user and password, credentials_for_proxy not given: one Basic line for the proxy.
-    EXPECT_EQ(text_of(winhttp_request(url, {.proxy = proxy.host_port(), .user_name = "user",
-                                            .password = "pass", .add_default_headers = false})),
+    EXPECT_EQ(text_of(winhttp_request(url, {.proxy = proxy.host_port(), .add_default_headers = false},
+                                      {.user_name = "user", .password = "pass"})),
               "via proxy");
     EXPECT_EQ(proxy.last_request(), "GET http://127.0.0.8:82/p HTTP/1.1\r\nHost: 127.0.0.8:82\r\n"
                                     "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n");
 
     // Credentials for the server: no Proxy-Authorization line.
-    winhttp_request(url, {.proxy = proxy.host_port(), .user_name = "user", .password = "pass",
-                          .credentials_for_proxy = 0, .add_default_headers = false});
+    winhttp_request(url, {.proxy = proxy.host_port(), .add_default_headers = false},
+                    {.user_name = "user", .password = "pass", .credentials_for_proxy = 0});
     EXPECT_EQ(proxy.last_request(), "GET http://127.0.0.8:82/p HTTP/1.1\r\nHost: 127.0.0.8:82\r\n\r\n");
 
     // A proxy text that names no proxy for this scheme: the server gets no proxy credentials.
     LoopbackServer server_direct(ok_answer("direct"), "127.0.0.6");
     EXPECT_EQ(text_of(winhttp_request(server_direct.base_url() + "/d",
-                                      {.proxy = "https=" + proxy.host_port(), .user_name = "user",
-                                       .password = "pass", .add_default_headers = false})),
+                                      {.proxy = "https=" + proxy.host_port(), .add_default_headers = false},
+                                      {.user_name = "user", .password = "pass"})),
               "direct");
     EXPECT_EQ(server_direct.last_request(),
               "GET /d HTTP/1.1\r\nHost: " + server_direct.host_port() + "\r\n\r\n");
@@ -157,7 +178,7 @@ TEST_F(WinHttpRequestTest, ProxyCredentials)
     // A user name without a proxy sets no credentials at all.
     LoopbackServer server(ok_answer("direct"), "127.0.0.6");
     winhttp_request(server.base_url() + "/d",
-                    {.user_name = "user", .password = "pass", .add_default_headers = false});
+                    {.add_default_headers = false}, {.user_name = "user", .password = "pass"});
     EXPECT_EQ(server.last_request(), "GET /d HTTP/1.1\r\nHost: " + server.host_port() + "\r\n\r\n");
 }
 
@@ -170,7 +191,7 @@ TEST_F(WinHttpRequestTest, ProxyCredentialsThroughATunnelReachOnlyTheProxy)
     net_set_extra_ca_file(tls.certificate_path());
     RelayProxy proxy(RelayProxy::Kind::http_connect, "127.0.0.7");
     const Bytes body = winhttp_request(tls.base_url() + "/secure",
-                                       {.proxy = proxy.host_port(), .user_name = "user", .password = "pass"});
+                                       {.proxy = proxy.host_port()}, {.user_name = "user", .password = "pass"});
     net_set_extra_ca_file("");
     EXPECT_EQ(text_of(body), "secure");
     ASSERT_EQ(proxy.handshakes().size(), 1u);
@@ -209,7 +230,7 @@ TEST_F(WinHttpRequestTest, StatusHeadersAndFailures)
     int status = 0;
     std::string headers;
     EXPECT_EQ(text_of(winhttp_request(server.base_url() + "/nf",
-                                      {.response_headers = &headers, .status_code = &status})),
+                                      {.response_headers = &headers}, {.status_code = &status})),
               "missing");
     EXPECT_EQ(status, 404);
     EXPECT_EQ(headers, "X-Why: gone\r\nContent-Length: 7\r\n");  // no status line
@@ -221,11 +242,31 @@ TEST_F(WinHttpRequestTest, StatusHeadersAndFailures)
     status = -1;
     EXPECT_TRUE(winhttp_request("http://127.0.0.9:" + std::to_string(server.port()) + "/x",
                                 {.cookies = &cookies, .response_cookies = &response_cookies,
-                                 .response_headers = &headers, .status_code = &status})
+                                 .response_headers = &headers},
+                                {.status_code = &status})
                     .empty());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(headers, "");
     EXPECT_EQ(response_cookies, "a=1");
+
+    // A connection that breaks in the middle of the body is no answer either: nothing of
+    // the part that arrived, nor its status or headers, is handed out.
+    LoopbackServer breaking(
+        [](const std::string&, int) {
+            return ScriptedReply{"HTTP/1.1 200 OK\r\nSet-Cookie: p=1\r\nContent-Length: 1000\r\n\r\npartial", true};
+        },
+        "127.0.0.6");
+    status = -1;
+    headers = "stale";
+    response_cookies = "stale";
+    EXPECT_TRUE(winhttp_request(breaking.base_url() + "/r",
+                                {.response_cookies = &response_cookies, .response_headers = &headers},
+                                {.status_code = &status})
+                    .empty());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(headers, "");
+    EXPECT_EQ(response_cookies, "");
+    EXPECT_EQ(breaking.requests().size(), 1u);
 }
 
 TEST_F(WinHttpRequestTest, BodiesAndRedirects)
@@ -242,16 +283,16 @@ TEST_F(WinHttpRequestTest, BodiesAndRedirects)
     winhttp_request(server.base_url() + "/b", {.body = "t=1", .add_default_headers = false});
     EXPECT_EQ(server.last_request(), "GET /b HTTP/1.1\r\nHost: " + server.host_port() +
                                          "\r\nContent-Length: 3\r\n\r\nt=1");
-    winhttp_request(server.base_url() + "/b", {.method = 3, .body = "t=1", .body_bytes = Bytes{'B'},
-                                               .add_default_headers = false});
+    winhttp_request(server.base_url() + "/b", {.method = 3, .body = "t=1", .add_default_headers = false},
+                    {.body_bytes = Bytes{'B'}});
     EXPECT_EQ(server.last_request(), "PUT /b HTTP/1.1\r\nHost: " + server.host_port() +
                                          "\r\nContent-Length: 1\r\n\r\nB");
 
     int status = 0;
-    EXPECT_EQ(text_of(winhttp_request(server.base_url() + "/jump", {.status_code = &status})), "landed");
+    EXPECT_EQ(text_of(winhttp_request(server.base_url() + "/jump", {}, {.status_code = &status})), "landed");
     EXPECT_EQ(status, 200);
     EXPECT_EQ(text_of(winhttp_request(server.base_url() + "/jump",
-                                      {.status_code = &status, .no_redirect = true})),
+                                      {.no_redirect = true}, {.status_code = &status})),
               "jump");
     EXPECT_EQ(status, 302);
 }
@@ -267,9 +308,9 @@ TEST_F(WinHttpRequestTest, ABorrowedObjectKeepsItsCookiesBetweenCalls)
     auto object = HttpRequestObject::create();
     ASSERT_TRUE(object);
     const std::string url = server.base_url() + "/s";
-    EXPECT_EQ(text_of(winhttp_request(url, {.request_object = object.get(), .add_default_headers = false})),
+    EXPECT_EQ(text_of(winhttp_request(url, {.add_default_headers = false}, {.request_object = object.get()})),
               "first");
-    EXPECT_EQ(text_of(winhttp_request(url, {.request_object = object.get(), .add_default_headers = false})),
+    EXPECT_EQ(text_of(winhttp_request(url, {.add_default_headers = false}, {.request_object = object.get()})),
               "again");
     EXPECT_NE(server.last_request().find("\r\nCookie: sess=42\r\n"), std::string::npos);
 

@@ -2,14 +2,19 @@
 // crash, a hang or an exhausted stack (this runs under the sanitizers).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/json/json_document.h"
 #include "common/json/json_parser.h"
-#include "common/text/encoding.h"
+#include "platform/codepage/gbk_utf8.h"
 
 namespace {
+
+using detail::json_max_depth;
+using detail::JsonParseError;
 
 std::string nested_arrays(int depth)
 {
@@ -73,38 +78,110 @@ TEST(JsonBadInput, EveryTruncationIsRefused)
     EXPECT_TRUE(document.parse(answer));
 }
 
-TEST(JsonBadInput, ZeroBytesAreRefusedWhereTheyStand)
+TEST(JsonBadInput, TextsEndAtTheirFirstZeroByte)
 {
-    const std::string cases[] = {
-        std::string("{\"a\":1}\0", 8),
-        std::string("{\"a\":\"x\0y\"}", 11),
-        std::string("\0{}", 3),
-        std::string("{\"中\":\"\0\"}", 9),
+    struct Case {
+        std::string text;
+        bool direct;
+        bool result;
+        const char* root_text;
     };
-    for (const std::string& text : cases) {
+    const Case cases[] = {
+        {std::string("{\"kami\":\"K1\"}\0{\"x\"", 17), false, true, "{\"kami\":\"K1\"}"},
+        {std::string("{\"a\":1}\0", 8), true, true, "{\"a\":1}"},
+        {std::string("{\"a\":\"x\0y\"}", 11), false, false, "null"},  // the cut leaves a string open
+        {std::string("{\"中\":\"\0\"}", 9), false, false, "null"},
+        {std::string("[1,\0 2]", 7), false, false, "null"},
+        {std::string("7 \0 8", 5), true, true, "7"},
+        {std::string("\0{}", 3), false, false, ""},  // an empty text: no value
+        {std::string(" \n\0{}", 5), false, false, ""},
+        {std::string("\0{}", 3), true, false, "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         JsonDocument document;
-        JsonError error;
-        EXPECT_FALSE(document.parse(text, false, &error, true));
-        EXPECT_NE(error.number, 0);
-        EXPECT_EQ(document.to_text(), "null");
+        EXPECT_EQ(document.parse(c.text, c.direct), c.result);
+        EXPECT_EQ(document.to_text(), c.root_text);
     }
     JsonDocument document;
+    ASSERT_TRUE(document.parse(cases[0].text));
+    EXPECT_EQ(document.get_text("kami"), "K1");
+
+    // The error record sees the text as it was read.
     JsonError error;
-    document.parse(std::string("{\"a\":1}\0", 8), false, &error, true);
+    EXPECT_FALSE(document.parse(std::string("{\"a\":\"x\0y\"}", 11), false, &error, true));
+    EXPECT_EQ(error.number, static_cast<int>(JsonParseError::unexpected_end));
+    EXPECT_EQ(error.text, "{\"a\":\"x");
     EXPECT_EQ(error.column, 8);
+    EXPECT_FALSE(document.parse(std::string("[tru\0e]", 7), true, &error, true));
+    EXPECT_EQ(error.number, static_cast<int>(JsonParseError::unexpected_end));
+    EXPECT_EQ(error.column, 5);
 }
 
-TEST(JsonBadInput, UnpairedSurrogatesAndHugeNumbers)
+TEST(JsonBadInput, OutOfRangeNumbersAndLoneSurrogatesKeepTheAnswer)
 {
-    const char* cases[] = {R"("\ud800")", R"(["\udfff"])", R"({"a":"\ud800\ud800"})", R"({"a":"x\ud83d"})",
-                           "1e400", "[1,-1e400]", "{\"big\":123456789e999}"};
-    for (const char* text : cases) {
-        SCOPED_TRACE(text);
+    // As a script reads JSON: a number beyond a double's range is Infinity,
+    // written back as null; half a surrogate pair is kept as one unit, read as
+    // one "?" in GBK and written back as its escape.
+    struct Case {
+        const char* text;
+        const char* path;
+        const char* text_at_path;
+        const char* root_text;
+    };
+    const Case cases[] = {
+        {R"({"code":1,"x":1e400})", "x", "Infinity", R"({"code":1,"x":null})"},
+        {"[1,-1e400]", "[1]", "-Infinity", "[1,null]"},
+        {R"({"big":123456789e999})", "big", "Infinity", R"({"big":null})"},
+        {R"({"a":"\ud800"})", "a", "?", R"({"a":"\ud800"})"},
+        {R"(["\udfff"])", "[0]", "?", R"(["\udfff"])"},
+        {R"({"a":"\ud800\ud800"})", "a", "??", R"({"a":"\ud800\ud800"})"},
+        {R"({"a":"x\ud83d"})", "a", "x?", R"({"a":"x\ud83d"})"},
+        {R"({"a":"\uDC00\uD800"})", "a", "??", R"({"a":"\udc00\ud800"})"},  // low then high: no pair
+        {R"({"a":"\ud83dA\ude00中"})", "a", "?A?中", R"({"a":"\ud83dA\ude00中"})"},
+        {R"({"\ud800":1})", "?", "", R"({"\ud800":1})"},  // a name GBK cannot spell: reached by no path
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         JsonDocument document;
-        EXPECT_FALSE(document.parse(text));
-        EXPECT_FALSE(document.parse(text, true));
-        EXPECT_EQ(document.get_text(""), "");
+        ASSERT_TRUE(document.parse(c.text));
+        EXPECT_EQ(document.get_text(c.path), c.text_at_path);
+        EXPECT_EQ(document.to_text(), c.root_text);
+        // What is written reads back to the same value.
+        JsonDocument again;
+        ASSERT_TRUE(again.parse(document.to_text(), true));
+        EXPECT_EQ(again.to_text(), c.root_text);
     }
+
+    JsonDocument document;
+    ASSERT_TRUE(document.parse(R"({"code":1,"x":1e400,"s":"\udc00"})"));
+    EXPECT_EQ(document.get_text("code"), "1");
+    EXPECT_EQ(document.get_object("code").to_text(), "1");
+    EXPECT_EQ(document.get_object("x").to_text(), "null");
+    EXPECT_EQ(document.get_number("x"), std::numeric_limits<double>::infinity());
+    std::vector<std::string> names;
+    ASSERT_EQ(document.member_names(names), 3);
+    std::vector<std::string> values;
+    ASSERT_EQ(document.node_values(values), 3);
+    EXPECT_EQ(values[1], "Infinity");
+    EXPECT_EQ(values[2], "?");
+
+    // A text whose content is half a surrogate pair is not JSON on the second reading.
+    EXPECT_FALSE(document.parse(R"("\ud800")"));
+    EXPECT_EQ(document.to_text(), "null");
+    EXPECT_TRUE(document.parse(R"("\ud800")", true));
+    EXPECT_EQ(document.to_text(), R"("\ud800")");
+}
+
+TEST(JsonBadInput, HalvesOfAPairMeetOnTheSecondReading)
+{
+    // The outer text keeps a lone low unit after the characters "\ud83d"; read
+    // again, the escape gives the high unit, and the two form one character.
+    JsonDocument document;
+    ASSERT_TRUE(document.parse(R"("\"\\ud83d\ude00\"")"));
+    ASSERT_TRUE(document.engine());
+    EXPECT_EQ(document.engine()->root.text, "\xF0\x9F\x98\x80");
+    EXPECT_EQ(document.to_text(), "\"??\"");  // a character GBK lacks, not two escapes
 }
 
 TEST(JsonBadInput, InvalidUtf8IsRefusedByTheParser)
@@ -116,21 +193,30 @@ TEST(JsonBadInput, InvalidUtf8IsRefusedByTheParser)
         "\"\xc3\x28\"",         // bad continuation
         "\"\xc0\xaf\"",         // overlong
         "\"\xe0\x80\xaf\"",     // overlong
-        "\"\xed\xa0\x80\"",     // surrogate
+        "\"\xed\xa0\"",         // a surrogate's form cut short
         "\"\xf4\x90\x80\x80\"", // above U+10FFFF
         "\"\xf8\x88\x80\x80\x80\"",
         "\"\xff\"",
         "[\xc3\xa9]",  // valid UTF-8, but outside a string
+        "[\xed\xa0\x80]",  // a kept lone surrogate, outside a string
     };
+    using detail::JsonTextEncoding;
     for (const char* text : cases) {
         SCOPED_TRACE(text);
-        JsonValue value;
-        JsonParseFailure failure;
-        EXPECT_FALSE(parse_json_text(text, JsonTextEncoding::utf8, value, failure));
+        detail::JsonValue value;
+        detail::JsonParseFailure failure;
+        EXPECT_FALSE(detail::parse_json_text(text, JsonTextEncoding::utf8, value, failure));
     }
-    JsonValue value;
-    JsonParseFailure failure;
-    EXPECT_TRUE(parse_json_text("\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\"", JsonTextEncoding::utf8, value, failure));
+    detail::JsonValue value;
+    detail::JsonParseFailure failure;
+    EXPECT_TRUE(detail::parse_json_text("\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\"", JsonTextEncoding::utf8, value,
+                                        failure));
+    // A document's texts may hold a kept lone surrogate in its three-byte form;
+    // a high one followed by a low one is the pair's character.
+    EXPECT_TRUE(detail::parse_json_text("\"\xed\xa0\x80\"", JsonTextEncoding::utf8, value, failure));
+    EXPECT_EQ(value.text, "\xed\xa0\x80");
+    EXPECT_TRUE(detail::parse_json_text("\"\xed\xa0\xbd\xed\xb8\x80\"", JsonTextEncoding::utf8, value, failure));
+    EXPECT_EQ(value.text, "\xf0\x9f\x98\x80");
 }
 
 TEST(JsonBadInput, InvalidBytesInAnswersBecomeReplacementCharacters)

@@ -90,6 +90,12 @@ TEST(JsonEdit, SetJsonAndSetNumber)
     EXPECT_EQ(document.get_text("inf"), "-Infinity");
     EXPECT_EQ(document.get_json("nan"), "null");
 
+    // A value, like every text, ends at its first zero byte.
+    EXPECT_TRUE(document.set_json("z", std::string("[1]\0junk", 8)));
+    EXPECT_EQ(document.get_json("z"), "[1]");
+    EXPECT_TRUE(document.add_item(std::string("2\0,", 3), "z", true));
+    EXPECT_EQ(document.get_json("z"), "[1,2]");
+
     EXPECT_TRUE(document.set_json("", "[7]"));
     EXPECT_EQ(document.to_text(), "[7]");
     EXPECT_TRUE(document.clear());
@@ -181,8 +187,9 @@ TEST(JsonEdit, PlainItemsReadAsQuotedStringBodies)
         {"ends\\", false, ""},
         {"\\x4", false, ""},
         {"\\u12", false, ""},
-        {"\\ud800", false, ""},
-        {"\\udc00x", false, ""},
+        {"\\ud800", true, "\"\\ud800\""},  // half a surrogate pair is kept as one unit
+        {"\\udc00x", true, "\"\\udc00x\""},
+        {"\\ud83d\\ude00", true, "\"??\""},  // the halves form one character, which GBK lacks
         {"中文", true, "\"中文\""},
     };
     for (const Case& c : cases) {

@@ -23,12 +23,16 @@ TEST(JsonGrammar, AcceptsValidTexts)
 {
     const char* valid[] = {
         "0", "-0", "1", "-1", "10", "1.5", "-1.5", "0.0", "0.25e3", "1e5", "1E5", "1e+5", "1e-5", "-1.5E-5",
-        "123456789012345678901234567890", "1.7976931348623157e308", "5e-324", "1e-400",
+        "123456789012345678901234567890", "1.7976931348623157e308", "5e-324", "1e-400", "1e400", "-1e400",
+        "[1e400]",
         "true", "false", "null",
         "[]", "{}", "[[]]", "[{}]", "{\"\":0}", "[1,2]", "[null,true,false]", "{\"a\":1,\"b\":[1,{\"c\":{}}]}",
         " \t\r\n[ 1 , 2 ] \t\r\n", "\n{\n\"a\"\n:\n1\n}\n", "  7  ",
         "\"\"", "\"abc\"", R"("\"\\\/\b\f\n\r\t")", R"("\u0041\u00e9\u4E2D")", R"("\uD83D\uDE00")", R"("\u0000")",
         "\"中文\"", "\"'\"", "\"a/b\"", "\"\x7f\"",
+        // half a surrogate pair, kept as one unit
+        R"("\ud800")", R"("\udc00")", R"("\ud800\u0041")", R"("\ud800\ud800")", R"("\udbff")", R"("\udc00\ud800")",
+        R"(["x\udfff"])",
     };
     for (const char* text : valid) {
         SCOPED_TRACE(text);
@@ -52,11 +56,9 @@ TEST(JsonGrammar, RejectsInvalidTexts)
         "tru", "True", "nul", "nulll", "undefined", "NaN", "Infinity", "-Infinity",
         // numbers
         "01", "-01", "00", "1.", ".1", "+1", "1e", "1e+", "1E-", "-", "--1", "0x10", "1.0e", "1e1.5", "- 1", "1_000",
-        "1e400", "-1e400",
         // strings and escapes
         "\"abc", "\"", "\"\\", R"("\x41")", R"("\u12")", R"("\u12G4")", R"("\a")", R"("\U0041")", R"("\'")",
-        "\"\t\"", "\"\n\"", "\"a\rb\"", "\"\x1f\"", R"("\ud800")", R"("\udc00")", R"("\ud800\u0041")",
-        R"("\ud800\ud800")", R"("\udbff")", R"(["\u00"])",
+        "\"\t\"", "\"\n\"", "\"a\rb\"", "\"\x1f\"", R"(["\u00"])", R"("\ud800\u00")", R"("\ud800\x")",
         // white space the grammar does not know
         "\f1", "\v1", "1\f", "\xa1\xa1" "1", "/*c*/1", "1//c", "#1",
         // trailing garbage
@@ -77,6 +79,7 @@ TEST(JsonGrammar, NumbersReadAndWrite)
     struct Case {
         const char* json;
         const char* text;
+        const char* written = nullptr;  // the JSON form when it is not `text`
     };
     const Case cases[] = {
         {"2.50", "2.5"},
@@ -102,13 +105,19 @@ TEST(JsonGrammar, NumbersReadAndWrite)
         {"-12.5e-3", "-0.0125"},
         {"999999999999999", "999999999999999"},
         {"1000000000000000000000000", "1e+24"},
+        // Beyond a double's range: Infinity, which JSON writes as null.
+        {"1e400", "Infinity", "null"},
+        {"-1e400", "-Infinity", "null"},
+        {"123456789e999", "Infinity", "null"},
+        {"0.00001e309", "1e+304"},
+        {"1.7976931348623159e308", "Infinity", "null"},  // just past the largest double
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
         JsonDocument document;
         ASSERT_TRUE(document.parse(std::string("{\"n\":") + c.json + "}"));
         EXPECT_EQ(document.get_text("n"), c.text);
-        EXPECT_EQ(document.to_text(), std::string("{\"n\":") + c.text + "}");
+        EXPECT_EQ(document.to_text(), std::string("{\"n\":") + (c.written ? c.written : c.text) + "}");
     }
 }
 
@@ -138,7 +147,7 @@ TEST(JsonGrammar, NumberTextOfComputedValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(number_text(c.value), c.text);
+        EXPECT_EQ(detail::number_text(c.value), c.text);
     }
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/json/json_document.h"
-#include "common/json/json_parser.h"
 #include "common/json/json_writer.h"
+#include "platform/base/utf8.h"
 
 namespace {
 
@@ -154,6 +154,8 @@ TEST(JsonRead, GetObjectOfCodeThenToText)
         {R"({"code":null})", "null"},
         {R"({"code":true})", "true"},
         {R"({"code":{"a":[1]}})", "{\"a\":[1]}"},
+        {R"({"code":1,"x":1e400})", "1"},  // one value out of a double's range spoils nothing else
+        {R"({"code":2,"x":"\ud800"})", "2"},  // nor does half a surrogate pair
         {R"({"other":1})", ""},
         {R"([1,2])", ""},
         {"not json", ""},
@@ -286,13 +288,15 @@ TEST(JsonRead, WriterEscapeListBoundaries)
         {0x2027, false}, {0x2028, true},  {0x202F, true},  {0x2030, false}, {0x205F, false}, {0x2060, true},
         {0x206F, true},  {0x2070, false}, {0x2400, false}, {0xFEFE, false}, {0xFEFF, true},  {0xFF00, false},
         {0xFFEF, false}, {0xFFF0, true},  {0xFFFD, true},  {0xFFFF, true},  {0x10000, false}, {0x1F600, false},
+        // A kept lone surrogate has no UTF-8 form: it is written as its escape.
+        {0xD7FF, false}, {0xD800, true},  {0xDBFF, true},  {0xDC00, true},  {0xDFFF, true},  {0xE000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<unsigned>(c.code_point));
         std::string text;
         append_utf8(c.code_point, text);
         std::string json;
-        write_json(JsonValue::make_text(text), json);
+        detail::write_json(detail::JsonValue::make_text(text), json);
         char escape[16];
         std::snprintf(escape, sizeof escape, "\"\\u%04x\"", static_cast<unsigned>(c.code_point));
         EXPECT_EQ(json, c.escaped ? std::string(escape) : "\"" + text + "\"");

@@ -65,14 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ToUtf16, SingleLetterEndsWithOneZeroUnit)
 {
-    EXPECT_EQ(to_utf16(bytes_of("A"), code_page_gbk), hex({0x41, 0x00, 0x00, 0x00}));
-    EXPECT_EQ(to_utf16(bytes_of("A"), code_page_utf8), hex({0x41, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(to_utf16(bytes_of("A"), codepage_gbk), hex({0x41, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(to_utf16(bytes_of("A"), codepage_utf8), hex({0x41, 0x00, 0x00, 0x00}));
 }
 
 TEST(ToUtf16, EmptyOrZeroFirstGivesEmpty)
 {
-    EXPECT_TRUE(to_utf16({}, code_page_gbk).empty());
-    EXPECT_TRUE(to_utf16(hex({0x00, 0x41}), code_page_utf8).empty());
+    EXPECT_TRUE(to_utf16({}, codepage_gbk).empty());
+    EXPECT_TRUE(to_utf16(hex({0x00, 0x41}), codepage_utf8).empty());
 }
 
 TEST(ToUtf16, UnknownCodePageGivesEmpty) { EXPECT_TRUE(to_utf16(bytes_of("A"), 4242).empty()); }
@@ -81,38 +81,38 @@ TEST(ToUtf16, GbkCharactersAndUndefinedSequences)
 {
     // 0x80 is the euro sign in this code page; a lead byte with a trail-range byte that
     // names no character is one "?", a lead byte before ASCII is one "?" and the ASCII stays.
-    EXPECT_EQ(to_utf16(hex({0x80, 0xB0, 0xA1}), code_page_gbk), hex({0xAC, 0x20, 0x4A, 0x55, 0, 0}));
-    EXPECT_EQ(to_utf16(hex({0x81, 0x20, 0x41}), code_page_gbk), hex({0x3F, 0, 0x20, 0, 0x41, 0, 0, 0}));
-    EXPECT_EQ(to_utf16(hex({0xA2, 0xA0, 0x41}), code_page_gbk), hex({0x3F, 0, 0x41, 0, 0, 0}));
-    EXPECT_EQ(to_utf16(hex({0x41, 0xB0}), code_page_gbk), hex({0x41, 0, 0x3F, 0, 0, 0}));
-    EXPECT_EQ(to_utf16(hex({0xFF, 0x41}), code_page_gbk), hex({0x3F, 0, 0x41, 0, 0, 0}));
+    EXPECT_EQ(to_utf16(hex({0x80, 0xB0, 0xA1}), codepage_gbk), hex({0xAC, 0x20, 0x4A, 0x55, 0, 0}));
+    EXPECT_EQ(to_utf16(hex({0x81, 0x20, 0x41}), codepage_gbk), hex({0x3F, 0, 0x20, 0, 0x41, 0, 0, 0}));
+    EXPECT_EQ(to_utf16(hex({0xA2, 0xA0, 0x41}), codepage_gbk), hex({0x3F, 0, 0x41, 0, 0, 0}));
+    EXPECT_EQ(to_utf16(hex({0x41, 0xB0}), codepage_gbk), hex({0x41, 0, 0x3F, 0, 0, 0}));
+    EXPECT_EQ(to_utf16(hex({0xFF, 0x41}), codepage_gbk), hex({0x3F, 0, 0x41, 0, 0, 0}));
 }
 
 TEST(ToUtf16, AnsiCodePageIsGbk)
 {
-    EXPECT_EQ(to_utf16(hex({0xB0, 0xA1}), code_page_ansi), to_utf16(hex({0xB0, 0xA1}), code_page_gbk));
+    EXPECT_EQ(to_utf16(hex({0xB0, 0xA1}), codepage_ansi), to_utf16(hex({0xB0, 0xA1}), codepage_gbk));
 }
 
 TEST(FromUtf16, NoTerminatorAndStopsAtZeroUnit)
 {
-    EXPECT_EQ(from_utf16(hex({0x4A, 0x55, 0x41, 0x00}), code_page_gbk), hex({0xB0, 0xA1, 0x41}));
-    EXPECT_EQ(from_utf16(hex({0x41, 0x00, 0x00, 0x00, 0x42, 0x00}), code_page_gbk), hex({0x41}));
-    EXPECT_TRUE(from_utf16({}, code_page_gbk).empty());
-    EXPECT_TRUE(from_utf16(hex({0x00, 0x00, 0x41, 0x00}), code_page_gbk).empty());
+    EXPECT_EQ(from_utf16(hex({0x4A, 0x55, 0x41, 0x00}), codepage_gbk), hex({0xB0, 0xA1, 0x41}));
+    EXPECT_EQ(from_utf16(hex({0x41, 0x00, 0x00, 0x00, 0x42, 0x00}), codepage_gbk), hex({0x41}));
+    EXPECT_TRUE(from_utf16({}, codepage_gbk).empty());
+    EXPECT_TRUE(from_utf16(hex({0x00, 0x00, 0x41, 0x00}), codepage_gbk).empty());
     // An odd last byte reads as a unit with a zero high byte.
-    EXPECT_EQ(from_utf16(hex({0x41, 0x00, 0x42}), code_page_gbk), hex({0x41, 0x42}));
+    EXPECT_EQ(from_utf16(hex({0x41, 0x00, 0x42}), codepage_gbk), hex({0x41, 0x42}));
 }
 
 TEST(FromUtf16, LoneSurrogatesBecomeDefaultCharacter)
 {
     // Lone high, lone low, high at the very end.
-    EXPECT_EQ(from_utf16(hex({0x00, 0xD8, 0x41, 0x00}), code_page_gbk), bytes_of("?A"));
-    EXPECT_EQ(from_utf16(hex({0x41, 0x00, 0x00, 0xDC, 0x42, 0x00}), code_page_gbk), bytes_of("A?B"));
-    EXPECT_EQ(from_utf16(hex({0x41, 0x00, 0x00, 0xD8}), code_page_gbk), bytes_of("A?"));
+    EXPECT_EQ(from_utf16(hex({0x00, 0xD8, 0x41, 0x00}), codepage_gbk), bytes_of("?A"));
+    EXPECT_EQ(from_utf16(hex({0x41, 0x00, 0x00, 0xDC, 0x42, 0x00}), codepage_gbk), bytes_of("A?B"));
+    EXPECT_EQ(from_utf16(hex({0x41, 0x00, 0x00, 0xD8}), codepage_gbk), bytes_of("A?"));
     // UTF-8 has a replacement character of its own.
-    EXPECT_EQ(from_utf16(hex({0x00, 0xD8, 0x41, 0x00}), code_page_utf8), hex({0xEF, 0xBF, 0xBD, 0x41}));
+    EXPECT_EQ(from_utf16(hex({0x00, 0xD8, 0x41, 0x00}), codepage_utf8), hex({0xEF, 0xBF, 0xBD, 0x41}));
     // A proper pair becomes one four-byte UTF-8 character.
-    EXPECT_EQ(from_utf16(hex({0x3D, 0xD8, 0x00, 0xDE}), code_page_utf8), hex({0xF0, 0x9F, 0x98, 0x80}));
+    EXPECT_EQ(from_utf16(hex({0x3D, 0xD8, 0x00, 0xDE}), codepage_utf8), hex({0xF0, 0x9F, 0x98, 0x80}));
 }
 
 TEST(Utf16ToText, DefaultCodePageIsGbkAndGbkNamesIt)

@@ -1,0 +1,51 @@
+# Fails when an #include crosses the layers the wrong way. Run as a build step
+# (cmake -DSOURCE_DIR=<tree root> -P check_layers.cmake) that every library of
+# platform/, common/, client/ and updater/ waits for.
+#
+# The layers run one way: client/ and updater/ use common/, common/ uses
+# platform/. Above platform/ no file includes a header of the libraries the
+# platform layer wraps (curl, FLTK, iconv, libpng, Unicorn): the platform
+# headers are the whole interface a second implementation of it would provide.
+# Every offending line is reported, then the step fails.
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "check_layers.cmake: pass -DSOURCE_DIR=<tree root>")
+endif()
+
+# Headers of project folders each layer must not include.
+set(folders_above_platform "common|client|updater|sim|tests|bench|fuzz")
+set(folders_above_common "client|updater|sim|tests|bench|fuzz")
+set(folders_above_client "sim|tests|bench|fuzz")
+# Headers of the platform's own libraries.
+set(platform_library_headers "curl/|FL/|iconv\\.h|png\\.h|pngconf\\.h|unicorn/")
+
+set(offences "")
+foreach(layer platform common client updater)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR}
+       ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.hpp ${SOURCE_DIR}/${layer}/*.inc
+       ${SOURCE_DIR}/${layer}/*.c ${SOURCE_DIR}/${layer}/*.cc ${SOURCE_DIR}/${layer}/*.cpp)
+  if(layer STREQUAL "platform")
+    set(forbidden "[\"<](${folders_above_platform})/")
+    set(reason "platform/ includes only platform/ and system headers")
+  elseif(layer STREQUAL "common")
+    set(forbidden "[\"<]((${folders_above_common})/|${platform_library_headers})")
+    set(reason "common/ includes only common/, platform/ and system headers, never a platform library's header")
+  else()
+    set(forbidden "[\"<]((${folders_above_client})/|${platform_library_headers})")
+    set(reason "${layer}/ includes no platform library's header and no test, tool or simulator code")
+  endif()
+  foreach(file IN LISTS files)
+    file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS includes)
+      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*${forbidden}")
+        string(STRIP "${line}" line)
+        string(APPEND offences "  ${file}: ${line}\n      (${reason})\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(offences)
+  message(FATAL_ERROR "Includes that cross the layers the wrong way:\n${offences}"
+          "Move what is needed down a layer, or reach it through the platform layer's own headers.")
+endif()

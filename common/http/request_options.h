@@ -1,0 +1,45 @@
+#pragma once
+// What the two request engines (web_request.h, winhttp_request.h) share: the
+// method table, the options both take, and how an answer's header block and
+// cookies reach the caller's variables.
+
+#include <string>
+#include <string_view>
+
+enum class HttpMethod { get, post, head, put, options, delete_, trace, connect };
+
+// The method of a caller's index: 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE,
+// 6 TRACE, 7 CONNECT; any other index is GET.
+HttpMethod http_method(int index);
+std::string_view http_method_verb(HttpMethod method);
+
+inline constexpr std::string_view default_user_agent =
+    "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+
+// The options of both engines; each engine takes a second struct of its own. A pointer
+// names the caller's variable (in/out or out) and nullptr means "not given": a given
+// `cookies`, even empty, turns merging on. Every other field is a plain value whose
+// default is what leaving it out means. (Every member has an initializer so that
+// designated initializers may leave any of them out.)
+struct HttpRequestOptions {
+    int method = 0;                           // index for http_method
+    std::string body{};                       // body text, used when the body bytes are empty
+    std::string* cookies = nullptr;           // in/out: cookies to send, merged on return
+    std::string* response_cookies = nullptr;  // out: cookies the answer set
+    std::string extra_headers{};              // header lines separated by CR LF
+    std::string* response_headers = nullptr;  // out: the answer's header block
+    bool no_redirect = false;
+    std::string proxy{};                      // host:port; empty: none of the caller's
+    bool auto_merge_cookies = true;
+    bool add_default_headers = true;
+    bool fix_header_case = true;
+};
+
+namespace detail {
+
+// The tail both engines end with: the Set-Cookie items of `answer_headers` (merged
+// into the given cookies when asked) and the header block itself go to the caller's
+// variables.
+void hand_back_answer(const HttpRequestOptions& options, const std::string& answer_headers);
+
+}  // namespace detail

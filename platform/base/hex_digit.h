@@ -1,0 +1,11 @@
+#pragma once
+// Reading hexadecimal digits, for escapes (JSON's \uXXXX) and percent-encoded bytes.
+
+// The value of a hexadecimal digit (either case), or -1.
+constexpr int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Where a request goes, read from its address once and handed down as one value
+// to the exchange: the scheme (http or https), the host, the port and the target.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct HttpAddress {
+    bool secure = false;       // https
+    std::string host;          // a name, an IPv4 literal or an IPv6 literal in brackets
+    int port = 80;
+    std::string target = "/";  // path, query and fragment, byte for byte as given
+    std::string user_info;     // what an absolute address wrote before "@" ("user:password"); "" when none
+};
+
+// The length of a leading "http://" (7) or "https://" (8), in any letter case; 0 for
+// any other beginning. This is the one test of whether an address is secure.
+std::size_t http_scheme_length(std::string_view url);
+
+// Reads "http://", "https://" or no scheme (http), then "[user_info@]host[:port]", then
+// the target from the first "/", "?" or "#" after the host on ("/" is put before a
+// target that does not begin with one; "/" when there is none). Nothing for another
+// scheme, an empty host, or a port that is not a number from 1 to 65535 (an empty
+// port is the scheme's default).
+std::optional<HttpAddress> parse_http_url(std::string_view url);
