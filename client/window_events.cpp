@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "client/app_init.h"
 #include "client/client_state.h"
 #include "client/main_window_layout.h"
 #include "client/regions.h"
@@ -98,6 +99,9 @@ void on_window_created(MainWindow& window, SettingsReader read_settings)
     apply_client_settings(read_settings());
     app_init_url = client_settings.app_init_url;
     app_key = client_settings.app_key;
+
+    // When the client hands over to the updater, nothing of the window's creation follows.
+    if (run_app_init(window) == AppInitOutcome::program_ended) return;
 
     apply_skin();
 

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "sim/sim_context.h"
@@ -46,16 +47,32 @@ void handle_app_init(const httplib::Request &req, httplib::Response &res, SimCon
                 {"name", context.options.update_name},
                 {"notice", context.options.notice},
                 {"updateurl", has_update ? context.http_base + "/update/file" : ""},
-                {"sha256", context.update_sha256}}}};
+                {"sha256", context.update_sha256},
+                {"signature", context.update_signature.signature}}}};
   }
   send_with_fault(res, std::move(answer), fault, context.style, context.stop);
+}
+
+// The update file in slices a tenth of the rate each, a tenth of a second apart,
+// so that a download's progress can be watched.
+void send_throttled(httplib::Response &res, SimContext &context) {
+  const size_t slice = std::max<size_t>(1, static_cast<size_t>(context.options.update_rate / 10));
+  res.set_content_provider(
+      context.update_bytes.size(), "application/octet-stream",
+      [&context, slice](size_t offset, size_t, httplib::DataSink &sink) {
+        if (offset > 0 && !context.stop.sleep_for(std::chrono::milliseconds(100))) return false;
+        const size_t length = std::min(slice, context.update_bytes.size() - offset);
+        return sink.write(context.update_bytes.data() + offset, length);
+      });
 }
 
 void handle_update_file(httplib::Response &res, SimContext &context) {
   if (context.options.update_file.empty())
     return send_bad_request(res, 404, utf8(u8"没有可下载的更新"));
+  const Fault fault = context.faults.get("update");
+  if (context.options.update_rate > 0 && fault.kind == FaultKind::none) return send_throttled(res, context);
   send_bytes_with_fault(res, context.update_bytes, "application/octet-stream",
-                        context.faults.get("update"), context.stop);
+                        fault, context.stop);
 }
 
 void handle_distributor(const httplib::Request &req, httplib::Response &res,

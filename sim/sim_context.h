@@ -7,6 +7,7 @@
 #include "sim/faults.h"
 #include "sim/sim_options.h"
 #include "sim/stop_signal.h"
+#include "sim/update_signing.h"
 
 struct SimContext {
   explicit SimContext(const SimOptions &opts) : options(opts), store(opts.limits) {}
@@ -18,6 +19,7 @@ struct SimContext {
   AnswerStyle style;           // for the service and app-init answers (UTF-8)
   std::string update_bytes;    // the update file, when one is served
   std::string update_sha256;   // its SHA-256, lower-case hex
+  UpdateSignature update_signature;  // its signature and the key to check it with
   std::string claim_png;       // the manual-claim QR image
   std::string http_base;       // "http://host:port" of the app-init port
 };

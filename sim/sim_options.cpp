@@ -98,6 +98,8 @@ bool parse_sim_options(const std::vector<std::string> &args, SimOptions &options
                                     v.substr(equals + 1));
          return true;
        }},
+      {"--update-rate",
+       [&](const std::string &v) { return parse_int(v, 1024, 1L << 40, options.update_rate); }},
       {"--huge-bytes",
        [&](const std::string &v) {
          long value;
@@ -240,7 +242,9 @@ Client set-up
                          serve HTTPS with these files instead of generated ones
 App-init
   --version X            announced client version (default 2.02: no update)
-  --update-file PATH     file served as the update (data.updateurl, data.sha256)
+  --update-file PATH     file served as the update (data.updateurl, data.sha256,
+                         data.signature with a fresh key, written to the conf)
+  --update-rate N        send the update file at about N bytes per second
   --update-name NAME     data.name, the name the updater saves under (default marvoli)
   --notice TEXT          data.notice
 Access codes and sessions

@@ -22,6 +22,7 @@ struct SimOptions {
   std::string version = "2.02";
   std::string update_file;
   std::string update_name = "marvoli";
+  long update_rate = 0;  // bytes per second for the update file; 0: as fast as possible
   std::string notice;
   std::vector<std::pair<std::string, Fault>> faults;
   std::string refuse_message;

@@ -71,7 +71,7 @@ bool Simulator::load_update_file(std::string &error) {
   SHA256(reinterpret_cast<const unsigned char *>(context_.update_bytes.data()),
          context_.update_bytes.size(), digest);
   context_.update_sha256 = hex_text(digest, sizeof digest);
-  return true;
+  return sign_update_file(context_.update_bytes, context_.update_signature, error);
 }
 
 void Simulator::configure(Listener &listener) {
@@ -215,6 +215,8 @@ bool write_client_conf(const Simulator &simulator, std::string &error) {
        << "manual_claim_image_url = https://" << host << ":" << options.https_port
        << "/urlwx/tovbex.php\n"
        << "ca_file = " << simulator.tls_files().ca_file << "\n";
+  if (!simulator.update_public_key().empty())
+    text << "update_public_key = " << simulator.update_public_key() << "\n";
   const std::string content = text.str();
 
   // The file holds the key: it is made 0600 before a byte is written and

@@ -28,6 +28,8 @@ class Simulator {
   std::string ready_line() const;
   const SimOptions &options() const { return options_; }
   const TlsFiles &tls_files() const { return tls_; }
+  // The key that checks the update file's signature; empty without an update file.
+  const std::string &update_public_key() const { return context_.update_signature.public_key; }
 
  private:
   struct Listener {

@@ -16,7 +16,7 @@ struct SettingKey {
     std::string Settings::*field;
 };
 
-constexpr std::array<SettingKey, 8> setting_keys{{
+constexpr std::array<SettingKey, 9> setting_keys{{
     {"app_init_url", &Settings::app_init_url},
     {"app_key", &Settings::app_key},
     {"star_host", &Settings::star_host},
@@ -25,6 +25,7 @@ constexpr std::array<SettingKey, 8> setting_keys{{
     {"distributor_url", &Settings::distributor_url},
     {"manual_claim_image_url", &Settings::manual_claim_image_url},
     {"ca_file", &Settings::ca_file},
+    {"update_public_key", &Settings::update_public_key},
 }};
 
 std::string_view trim_blanks(std::string_view text)

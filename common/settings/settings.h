@@ -18,6 +18,10 @@ struct Settings {
     std::string distributor_url;
     std::string manual_claim_image_url;
     std::string ca_file;  // an extra trusted CA for HTTPS; empty: the system's set only
+    // The updater's trust in what it installs: base64 of a raw 32-byte Ed25519
+    // public key. When set, a downloaded program must carry a valid signature
+    // made with the matching private key. Not a secret.
+    std::string update_public_key;
 };
 
 inline constexpr std::string_view settings_file_name = "marvoli.conf";

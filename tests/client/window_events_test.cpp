@@ -156,7 +156,8 @@ TEST(RegionCodes, EveryIndexMapsToItsCode)
     EXPECT_EQ(region_items()[30], "西藏");
 }
 
-std::string custom_app_init_url() { return "http://10.1.2.3/api/app/appinit/"; }
+// Nothing listens there: the app-init call gets no answer and the creation goes on.
+std::string custom_app_init_url() { return "http://127.0.20.9:9/api/app/appinit/"; }
 
 TEST(WindowCreation, SetsVersionSettingsAndCaption)
 {

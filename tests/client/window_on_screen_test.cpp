@@ -13,6 +13,7 @@
 #include "client/main_window_layout.h"
 #include "client/start_picture.h"
 #include "tests/client/client_on_display.h"
+#include "tests/http/loopback_server.h"
 
 namespace {
 
@@ -99,7 +100,9 @@ protected:
         return client.screenshot(name);
     }
 
-    ClientOnDisplay client;
+    // The client asks the app-init endpoint at start: here it learns that it is current.
+    LoopbackServer app_init{ok_answer(R"({"code":1,"data":{"version":"2.02","notice":""}})"), "127.0.20.5"};
+    ClientOnDisplay client{{{"MARVOLI_APP_INIT_URL", app_init.base_url() + "/api/app/appinit/"}}};
 };
 
 TEST_F(ClientOnScreen, MapsWithCaptionStartPictureAndSwitchesPages)

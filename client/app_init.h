@@ -1,0 +1,30 @@
+#pragma once
+// The app-init call at window creation: the endpoint's version, program name
+// and notice, the update-log page, and the hand-off to the updater when the
+// endpoint announces a newer version.
+
+#include <string>
+#include <string_view>
+
+#include "client/main_window.h"
+
+enum class AppInitOutcome {
+    client_goes_on,
+    program_ended,  // the updater was started and end_program() called
+};
+
+// Needs app_version, app_init_url and app_key set. Fills update_name and
+// 编辑框_更新记录; shows a message box when no version came back. When the
+// announced version is greater and the updater lies in the client's folder,
+// starts it with update_name as its parameter text and ends the program.
+AppInitOutcome run_app_init(MainWindow& window);
+
+// True when `announced` sorts after `own` byte by byte (unsigned; a proper
+// prefix sorts first): versions are compared as texts, not as numbers.
+bool is_newer_version(std::string_view own, std::string_view announced);
+
+// The folder in which the client looks for the updater, as a file-system path:
+// the client's own folder. Tests point it at a folder of their own.
+using UpdaterFolderReader = std::string (*)();
+// nullptr: the client's own folder again. Returns the previous reader.
+UpdaterFolderReader replace_updater_folder(UpdaterFolderReader reader);

@@ -1,0 +1,14 @@
+#pragma once
+// Starting another program: the program file and one parameter text, without
+// waiting for the program and without looking at what it does.
+
+#include <string_view>
+
+// Starts the program at `file` with `parameters` as its one argument, exactly
+// as given (an empty text included), in the caller's working directory and
+// environment. Returns at once: true when the program was started, false when
+// it could not be (no such file, not executable, no resources).
+bool shell_open(std::string_view file, std::string_view parameters);
+
+// What the platform appends to a program's name to make its file name.
+inline constexpr std::string_view executable_suffix = "";

@@ -1,0 +1,255 @@
+// The app-init call at window creation against a real marvoli-sim on its own
+// loopback address: what the endpoint's version, name and notice do to the
+// window, and the hand-off to an updater that records how it was started.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "client/app_init.h"
+#include "client/client_state.h"
+#include "client/program_end.h"
+#include "client/window_events.h"
+#include "common/text/encoding.h"
+#include "tests/client/recording_window.h"
+#include "tests/sim/sim_harness.h"
+
+namespace {
+
+constexpr const char* sim_address = "127.0.20.1";
+constexpr const char* test_key = "k3y0fth3app1n1tt3st5abcde";
+constexpr const char* full_caption = "Marvoli - Pellik - 仅供学习交流 v2.02";
+
+// Function-pointer hooks cannot capture: the fixture talks to them through these.
+Settings settings_for_test;
+std::string updater_folder_for_test;
+int program_end_calls = 0;
+int program_exit_code = -1;
+
+Settings read_test_settings() { return settings_for_test; }
+std::string test_updater_folder() { return updater_folder_for_test; }
+void record_program_end(int exit_code)
+{
+    ++program_end_calls;
+    program_exit_code = exit_code;
+}
+
+// An updater that writes how many arguments it got, then each on a line of its own.
+constexpr const char* recording_updater = R"(#!/bin/sh
+out="$(dirname "$0")/arguments"
+printf '%s' "$#" > "$out.tmp"
+for argument in "$@"; do printf '\n%s' "$argument" >> "$out.tmp"; done
+mv "$out.tmp" "$out"
+)";
+
+class AppInitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        release_client_state();
+        replace_program_end(record_program_end);
+        replace_updater_folder(test_updater_folder);
+        updater_folder_for_test = client_folder.path();
+        program_end_calls = 0;
+        program_exit_code = -1;
+        settings_for_test = default_settings();
+        settings_for_test.app_key = test_key;
+    }
+    void TearDown() override
+    {
+        replace_program_end(nullptr);
+        replace_updater_folder(nullptr);
+        release_client_state();
+    }
+
+    // A simulator that announces `version` (and whatever `extra` adds).
+    void start_sim(const std::string& version, std::vector<std::string> extra = {})
+    {
+        extra.insert(extra.end(), {"--app-key", test_key, "--version", version, "--request-log", "none"});
+        ASSERT_TRUE(sim.start(sim_args(sim_address, state.path(), extra))) << sim.stderr_text();
+        settings_for_test.app_init_url = sim.url("app") + "/api/app/appinit/";
+    }
+
+    void install_updater()
+    {
+        const std::string path = client_folder.path() + "/update";
+        std::ofstream(path) << recording_updater;
+        ::chmod(path.c_str(), 0755);
+    }
+
+    // The arguments the updater was started with, once it has written them;
+    // nullopt when it did not run within the wait.
+    std::optional<std::vector<std::string>> updater_arguments(std::chrono::seconds wait = std::chrono::seconds(20))
+    {
+        const std::string path = client_folder.path() + "/arguments";
+        for (auto deadline = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < deadline;) {
+            if (std::filesystem::exists(path)) {
+                // The count, then a line break before each argument.
+                const std::string text = read_file(path);
+                std::vector<std::string> arguments;
+                std::size_t at = text.find('\n');
+                const std::string count = text.substr(0, at);
+                while (at != std::string::npos) {
+                    const std::size_t next = text.find('\n', at + 1);
+                    arguments.push_back(text.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+                    at = next;
+                }
+                EXPECT_EQ(std::to_string(arguments.size()), count);
+                return arguments;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
+    bool updater_ran_briefly() { return updater_arguments(std::chrono::seconds(1)).has_value(); }
+
+    TempDir client_folder;
+    TempDir state;
+    SimProcess sim;
+    RecordingWindow window;
+};
+
+struct VersionCase {
+    const char* version;
+    bool newer;
+};
+
+class AnnouncedVersion : public AppInitTest, public ::testing::WithParamInterface<VersionCase> {};
+
+// Versions are compared as texts, byte by byte, with the client's "2.02".
+TEST_P(AnnouncedVersion, HandsOffOnlyWhenTheTextSortsAfterTheOwnVersion)
+{
+    start_sim(GetParam().version, {"--update-name", "marvoli"});
+    install_updater();
+    on_window_created(window, read_test_settings);
+
+    if (GetParam().newer) {
+        EXPECT_EQ(program_end_calls, 1);
+        EXPECT_EQ(program_exit_code, 0);
+        // The client ended before its caption got the version.
+        EXPECT_EQ(window.caption(), main_window_design_caption);
+        EXPECT_EQ(updater_arguments(), std::vector<std::string>{"marvoli"});
+    } else {
+        EXPECT_EQ(program_end_calls, 0);
+        EXPECT_EQ(window.caption(), full_caption);
+        EXPECT_FALSE(updater_ran_briefly());
+    }
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(update_name, "marvoli");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, AnnouncedVersion,
+                         ::testing::Values(VersionCase{"2.02", false}, VersionCase{"2.03", true},
+                                           VersionCase{"2.1", true}, VersionCase{"3", true},
+                                           VersionCase{"10.0", false}, VersionCase{"1.99", false},
+                                           VersionCase{"2.02 ", true}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(AppInitTest, NumericVersionReadsAsItsShortestTextAndHandsOff)
+{
+    start_sim("2.10", {"--fault", "appinit=numversion", "--update-name", "marvoli"});
+    install_updater();
+    on_window_created(window, read_test_settings);
+    // 2.10 as a JSON number reads "2.1", still newer than "2.02".
+    EXPECT_EQ(program_end_calls, 1);
+    EXPECT_EQ(updater_arguments(), std::vector<std::string>{"marvoli"});
+}
+
+TEST_F(AppInitTest, NoticeFillsTheUpdateLogAndReplacesItsText)
+{
+    start_sim("2.02", {"--notice", utf8(u8"新版本说明\r\n第二行")});
+    window.texts[Control::编辑框_更新记录] = "old text";
+    on_window_created(window, read_test_settings);
+    EXPECT_EQ(window.texts[Control::编辑框_更新记录], "新版本说明\r\n第二行");
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(window.caption(), full_caption);
+}
+
+TEST_F(AppInitTest, NoAnswerShowsOneBoxAndLeavesTheUpdateLogEmpty)
+{
+    // A port on this address that nothing listens on: the connection is refused.
+    settings_for_test.app_init_url = std::string("http://") + sim_address + ":9/api/app/appinit/";
+    install_updater();
+    window.texts[Control::编辑框_更新记录] = "old text";
+    on_window_created(window, read_test_settings);
+
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].text, "网络请求连接失败！请检查网络是否正常。");
+    EXPECT_FALSE(window.messages[0].title.has_value());  // the box's caption is "信息："
+    EXPECT_EQ(window.texts[Control::编辑框_更新记录], "");
+    EXPECT_EQ(program_end_calls, 0);
+    EXPECT_EQ(window.caption(), full_caption);
+    EXPECT_FALSE(updater_ran_briefly());
+}
+
+TEST_F(AppInitTest, AnswerThatIsNotJsonCountsAsNoAnswer)
+{
+    start_sim("2.03", {"--fault", "appinit=notjson"});
+    install_updater();
+    on_window_created(window, read_test_settings);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].text, "网络请求连接失败！请检查网络是否正常。");
+    EXPECT_EQ(program_end_calls, 0);
+}
+
+TEST_F(AppInitTest, NewerVersionWithoutUpdaterLetsTheClientRunOn)
+{
+    start_sim("2.03");
+    // A folder of that name is not the updater.
+    std::filesystem::create_directory(client_folder.path() + "/update");
+    on_window_created(window, read_test_settings);
+    EXPECT_EQ(program_end_calls, 0);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(window.caption(), full_caption);
+}
+
+TEST_F(AppInitTest, NameIsPassedExactlyAsReceivedAsOneParameterText)
+{
+    // The shell layer hands the parameter text over whole; cutting it at the
+    // blank is the updater's business (its command-line rules).
+    start_sim("2.03", {"--update-name", utf8(u8"新 client")});
+    install_updater();
+    on_window_created(window, read_test_settings);
+    EXPECT_EQ(update_name, "新 client");
+    EXPECT_EQ(program_end_calls, 1);
+    EXPECT_EQ(updater_arguments(), std::vector<std::string>{"新 client"});
+}
+
+TEST_F(AppInitTest, EmptyNameStartsTheUpdaterWithAnEmptyParameterText)
+{
+    start_sim("2.03", {"--update-name", ""});
+    install_updater();
+    on_window_created(window, read_test_settings);
+    EXPECT_EQ(program_end_calls, 1);
+    EXPECT_EQ(update_name, "");
+    EXPECT_EQ(updater_arguments(), std::vector<std::string>{""});
+}
+
+TEST_F(AppInitTest, WrongKeyGetsNoVersion)
+{
+    // A wrong key: the endpoint refuses, so no version arrives.
+    start_sim("2.03");
+    settings_for_test.app_key = "wrongkeywrongkeywrongkeyx";
+    install_updater();
+    on_window_created(window, read_test_settings);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(program_end_calls, 0);
+}
+
+TEST(VersionOrder, ComparesUnsignedBytesAndPrefixesSortFirst)
+{
+    EXPECT_FALSE(is_newer_version("2.02", "2.02"));
+    EXPECT_TRUE(is_newer_version("2.02", "2.02 "));
+    EXPECT_FALSE(is_newer_version("2.02", "2.0"));
+    EXPECT_TRUE(is_newer_version("2.02", "2.0\x80"));  // a byte of 0x80 sorts after the digits
+    EXPECT_FALSE(is_newer_version("2.02", ""));
+}
+
+}  // namespace

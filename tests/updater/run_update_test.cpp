@@ -1,0 +1,298 @@
+// The update worker against a loopback app-init endpoint and update file: the
+// outcomes the window shows, and the file in the run directory afterwards,
+// which is either the whole new program or the old one byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "tests/updater/recording_update_window.h"
+#include "tests/updater/update_server.h"
+#include "tests/updater/update_test_support.h"
+#include "updater/download_status_callback.h"
+#include "updater/run_update.h"
+#include "updater/update_state.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* server_address = "127.0.21.1";
+constexpr const char* test_key = "updaterkeyfortheworker123";
+constexpr const char* old_program = "#!/bin/sh\necho old client\n";
+const std::string notice_utf8 = "\xe6\x96\xb0\xe7\x89\x88\xe8\xaf\xb4\xe6\x98\x8e";  // 新版说明 in UTF-8
+const std::string notice_gbk = "新版说明";                                          // the same in GBK
+
+// The JSON text of an app-init answer whose data holds `members`.
+std::string answer_with(const std::string& members) { return R"({"code":1,"msg":"ok","data":{)" + members + "}}"; }
+
+std::string member(const std::string& name, const std::string& value)
+{
+    return "\"" + name + "\":\"" + value + "\"";
+}
+
+class RunUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(server.base_url().size(), std::string("http://").size());
+        app_init_url = server.app_init_url();
+        app_key = test_key;
+        update_public_key.clear();
+        run_directory = folder.path();
+        target_name = "marvoli";
+        write_whole_file(target(), old_program, 0755);
+        new_program = distinct_bytes(3 * 1024 * 1024 + 17, 1);
+    }
+    void TearDown() override
+    {
+        progress_enabled = false;
+        progress_target = nullptr;
+    }
+
+    std::string target() const { return folder.path() + "/marvoli"; }
+    // An answer that offers new_program with the notice and the extra members.
+    void offer(FileServing serving, const std::string& extra = "")
+    {
+        server.set_file(new_program, serving);
+        server.set_app_init_answer(answer_with(member("version", "2.03") + "," + member("name", "marvoli") + "," +
+                                               member("notice", notice_utf8) + "," +
+                                               member("updateurl", server.file_url()) + extra));
+    }
+
+    void expect_success()
+    {
+        EXPECT_EQ(window.messages(), std::vector<std::string>{"更新成功！请重新打开软件！"});
+        EXPECT_EQ(window.ended(), 1);
+        EXPECT_TRUE(read_whole_file(target()) == new_program) << "the new program is not in place";
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"marvoli"});
+    }
+
+    void expect_failure_with_old_file_intact()
+    {
+        EXPECT_EQ(window.messages(), std::vector<std::string>{"更新失败！请联系管理员"});
+        EXPECT_EQ(window.ended(), 0);
+        EXPECT_EQ(window.labels(), std::vector<std::string>{notice_gbk});  // the notice stays
+        EXPECT_EQ(read_whole_file(target()), old_program);
+        EXPECT_EQ(file_mode(target()), 0755u);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"marvoli"});
+    }
+
+    UpdateServer server{server_address};
+    ScratchFolder folder;
+    RecordingUpdateWindow window;
+    std::string new_program;
+};
+
+TEST_F(RunUpdateTest, SuccessReplacesTheProgramMovesTheBarAndEnds)
+{
+    offer(FileServing::whole);
+    run_update(window);
+
+    expect_success();
+    EXPECT_EQ(server.last_app_init_body(), std::string("safecode=") + test_key);
+    EXPECT_EQ(update_url, server.file_url());
+    EXPECT_EQ(window.labels(), std::vector<std::string>{notice_gbk});
+    EXPECT_EQ(file_mode(target()), 0755u);
+    EXPECT_EQ(download_status.load(), 0);
+
+    EXPECT_EQ(window.ranges(), (std::vector<std::pair<int, int>>{{0, 1000}}));
+    const std::vector<int> positions = window.positions();
+    ASSERT_GE(positions.size(), 3u);
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_EQ(positions.back(), 1000);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_TRUE(std::any_of(positions.begin(), positions.end(), [](int p) { return p > 0 && p < 1000; }))
+        << "the bar never stood between empty and full";
+}
+
+TEST_F(RunUpdateTest, NewProgramWithoutAnOldOneIsExecutable)
+{
+    std::remove(target().c_str());
+    offer(FileServing::whole);
+    run_update(window);
+    expect_success();
+    EXPECT_EQ(file_mode(target()) & 0111, 0111u);
+}
+
+TEST_F(RunUpdateTest, MissingNoticeEmptiesTheLabelAndTheDownloadGoesOn)
+{
+    server.set_file(new_program);
+    server.set_app_init_answer(answer_with(member("updateurl", server.file_url())));
+    run_update(window);
+    EXPECT_EQ(window.labels(), std::vector<std::string>{""});
+    expect_success();
+}
+
+TEST_F(RunUpdateTest, NameWithChineseCharactersBecomesTheFileName)
+{
+    target_name = "新版";
+    offer(FileServing::whole);
+    run_update(window);
+    EXPECT_EQ(window.messages(), std::vector<std::string>{"更新成功！请重新打开软件！"});
+    EXPECT_EQ(read_whole_file(folder.path() + "/\xe6\x96\xb0\xe7\x89\x88"), new_program);
+    EXPECT_EQ(read_whole_file(target()), old_program);
+}
+
+struct NoAddressCase {
+    const char* name;
+    std::string answer;  // empty: the endpoint is not there at all
+};
+
+void PrintTo(const NoAddressCase& c, std::ostream* out) { *out << c.name; }
+
+class NoDownloadAddress : public RunUpdateTest, public ::testing::WithParamInterface<NoAddressCase> {};
+
+TEST_P(NoDownloadAddress, ShowsTheFailureInLabelAndBoxAndWritesNothing)
+{
+    server.set_file(new_program);
+    if (GetParam().answer.empty()) {
+        app_init_url = std::string("http://") + server_address + ":9/api/app/appinit/";
+    } else {
+        server.set_app_init_answer(GetParam().answer);
+    }
+    run_update(window);
+
+    EXPECT_EQ(window.labels(), std::vector<std::string>{"获取下载链接失败！"});
+    EXPECT_EQ(window.messages(), std::vector<std::string>{"获取下载链接失败！"});
+    EXPECT_EQ(window.ended(), 0);
+    EXPECT_TRUE(window.ranges().empty());
+    EXPECT_EQ(read_whole_file(target()), old_program);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"marvoli"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, NoDownloadAddress,
+    ::testing::Values(NoAddressCase{"no_updateurl", answer_with(member("notice", "n") + "," + member("version", "3"))},
+                      NoAddressCase{"empty_updateurl", answer_with(member("updateurl", ""))},
+                      NoAddressCase{"not_json", "<html>maintenance</html>"},
+                      NoAddressCase{"refusal", R"({"code":0,"msg":"bad key"})"},
+                      NoAddressCase{"no_answer", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunUpdateTest, ServerFailureMidDownloadKeepsTheOldProgram)
+{
+    offer(FileServing::cut_halfway);
+    run_update(window);
+    expect_failure_with_old_file_intact();
+    EXPECT_NE(download_status.load(), 0);
+}
+
+TEST_F(RunUpdateTest, ServerErrorPageIsNoProgram)
+{
+    offer(FileServing::refused);
+    run_update(window);
+    expect_failure_with_old_file_intact();
+}
+
+TEST_F(RunUpdateTest, EmptyNameCannotBeWrittenAndFails)
+{
+    // The file name is just the (empty) suffix: the run directory itself.
+    target_name = "";
+    offer(FileServing::whole);
+    run_update(window);
+    expect_failure_with_old_file_intact();
+}
+
+// A download killed halfway, with the updater's process: nothing but the
+// unfinished staging file is left, and the program in place is the old one.
+TEST_F(RunUpdateTest, KilledDownloadKeepsTheOldProgram)
+{
+    offer(FileServing::held_halfway);
+    std::string program = RUN_UPDATE_PROBE_PATH;
+    std::string url = app_init_url, key = app_key, directory = folder.path(), name = target_name;
+    char* argv[] = {program.data(), url.data(), key.data(), directory.data(), name.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const bool held = server.wait_until_held(60);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(held) << "the download never got halfway";
+    EXPECT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_EQ(read_whole_file(target()), old_program);
+    EXPECT_EQ(file_mode(target()), 0755u);
+    for (const std::string& entry : folder.entries()) {
+        if (entry != "marvoli") {
+            EXPECT_EQ(entry.rfind("marvoli.download.part", 0), 0u) << entry;
+        }
+    }
+}
+
+TEST_F(RunUpdateTest, MatchingSha256IsAccepted)
+{
+    std::string digest = sha256_hex(new_program);
+    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    offer(FileServing::whole, "," + member("sha256", digest));
+    run_update(window);
+    expect_success();
+}
+
+TEST_F(RunUpdateTest, Sha256MismatchFailsAndKeepsTheOldProgram)
+{
+    offer(FileServing::whole, "," + member("sha256", sha256_hex(new_program + "x")));
+    run_update(window);
+    expect_failure_with_old_file_intact();
+}
+
+struct SignatureCase {
+    const char* name;
+    bool key_set;
+    enum { none, valid, other_bytes, other_key, not_base64 } signature;
+    bool accepted;
+};
+
+void PrintTo(const SignatureCase& c, std::ostream* out) { *out << c.name; }
+
+class Signature : public RunUpdateTest, public ::testing::WithParamInterface<SignatureCase> {};
+
+TEST_P(Signature, IsRequiredAndCheckedOnlyWithAPublicKey)
+{
+    const SigningKey publisher = new_signing_key();
+    const SigningKey stranger = new_signing_key();
+    if (GetParam().key_set) update_public_key = publisher.public_key_base64;
+    std::string signature;
+    switch (GetParam().signature) {
+    case SignatureCase::none: break;
+    case SignatureCase::valid: signature = signature_base64(publisher, new_program); break;
+    case SignatureCase::other_bytes: signature = signature_base64(publisher, new_program.substr(1)); break;
+    case SignatureCase::other_key: signature = signature_base64(stranger, new_program); break;
+    case SignatureCase::not_base64: signature = "not a signature"; break;
+    }
+    offer(FileServing::whole, signature.empty() ? "" : "," + member("signature", signature));
+    run_update(window);
+    if (GetParam().accepted) {
+        expect_success();
+    } else {
+        expect_failure_with_old_file_intact();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Signature,
+    ::testing::Values(SignatureCase{"valid", true, SignatureCase::valid, true},
+                      SignatureCase{"missing", true, SignatureCase::none, false},
+                      SignatureCase{"over_other_bytes", true, SignatureCase::other_bytes, false},
+                      SignatureCase{"by_another_key", true, SignatureCase::other_key, false},
+                      SignatureCase{"not_base64", true, SignatureCase::not_base64, false},
+                      SignatureCase{"no_key_ignores_a_bad_one", false, SignatureCase::other_key, true},
+                      SignatureCase{"no_key_no_signature", false, SignatureCase::none, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunUpdateTest, PublicKeyThatIsNoKeyRefusesEveryDownload)
+{
+    const SigningKey publisher = new_signing_key();
+    update_public_key = publisher.public_key_base64.substr(0, 40);
+    offer(FileServing::whole, "," + member("signature", signature_base64(publisher, new_program)));
+    run_update(window);
+    expect_failure_with_old_file_intact();
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Shared pieces of the updater's tests: a scratch folder, file contents, and
+// Ed25519 keys and signatures made the way a publisher would.
+
+#include <string>
+#include <vector>
+
+// A folder of its own for one test, removed with its content afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+    // The names in the folder, sorted.
+    std::vector<std::string> entries() const;
+
+private:
+    std::string path_;
+};
+
+std::string read_whole_file(const std::string& path);
+void write_whole_file(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+unsigned file_mode(const std::string& path);
+// Bytes that differ from run to run and from each other, `size` of them.
+std::string distinct_bytes(std::size_t size, unsigned seed);
+std::string sha256_hex(const std::string& bytes);
+
+struct SigningKey {
+    std::string private_key;  // raw 32 bytes
+    std::string public_key_base64;
+};
+SigningKey new_signing_key();
+std::string signature_base64(const SigningKey& key, const std::string& message);

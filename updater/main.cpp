@@ -1,0 +1,26 @@
+// update: replaces the client with the version the app-init endpoint offers.
+
+#include <cstdlib>
+
+#include "platform/ui/ui_threads.h"
+#include "platform/ui/ui_toolkit.h"
+#include "updater/command_line.h"
+#include "updater/download_status_callback.h"
+#include "updater/start_update.h"
+#include "updater/ui_update_window.h"
+
+int main(int argc, char** argv)
+{
+    allocate_download_callback_methods();
+    ui_start();
+    ui_enable_threads();
+    // Lives until the process ends: the worker and download threads report to
+    // it until then.
+    auto* window = new UiUpdateWindow;
+    if (!start_update(*window, rebuilt_command_line(argc, argv))) return 0;
+    window->show();
+    const int status = ui_run();
+    // A closed window ends the program at once, in every state: an unfinished
+    // request or download ends with the process, not after it.
+    std::quick_exit(status);
+}
