@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -16,14 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "client/app_init.h"
 #include "client/client_state.h"
 #include "client/main_window_layout.h"
+#include "client/program_end.h"
 #include "client/resources/skin_data.h"
 #include "client/skin_binding.h"
 #include "client/skin_host.h"
 #include "client/window_events.h"
 #include "platform/x86/x86_machine.h"
 #include "tests/client/recording_window.h"
+#include "tests/http/loopback_server.h"
 #include "tests/skin/skin_engine_c.h"
 
 namespace {
@@ -117,6 +124,15 @@ Settings unreachable_endpoints()
     settings.app_init_url = "http://127.0.0.1:9/api/app/appinit/";  // nothing listens on the discard port
     return settings;
 }
+
+// What the hand-off test's function-pointer hooks read and write.
+Settings hand_off_settings;
+std::string hand_off_updater_folder;
+int program_ends = 0;
+
+Settings read_hand_off_settings() { return hand_off_settings; }
+std::string read_hand_off_updater_folder() { return hand_off_updater_folder; }
+void count_program_end(int) { ++program_ends; }
 
 class SkinBindingTest : public ::testing::Test {
 protected:
@@ -346,6 +362,38 @@ TEST_F(SkinBindingTest, TheExitRoutineLeavesTheEngineLoadedAndNoEngineCallFollow
     EXPECT_TRUE(engine_calls.empty());
 
     x86_process_machine().release(base);  // the next test's engine loads at its own address
+}
+
+// A run whose app-init call announces a newer version, with the updater
+// beside the client, hands over and ends inside window creation: no engine
+// call follows the engine's load.
+TEST_F(SkinBindingTest, AHandOffToTheUpdaterMakesNoEngineCall)
+{
+    LoopbackServer app_init(ok_answer(R"({"code":1,"data":{"version":"9.99","name":"marvoli_new","notice":""}})"),
+                            "127.0.20.7");
+    hand_off_settings = unreachable_endpoints();
+    hand_off_settings.app_init_url = app_init.base_url() + "/api/app/appinit/";
+    std::string folder = (std::filesystem::temp_directory_path() / "skin_hand_off_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    hand_off_updater_folder = folder;
+    const std::string updater = folder + "/update";
+    std::ofstream(updater) << "#!/bin/sh\nexit 0\n";
+    ASSERT_EQ(::chmod(updater.c_str(), 0755), 0);
+    program_ends = 0;
+    replace_program_end(count_program_end);
+    replace_updater_folder(read_hand_off_updater_folder);
+
+    load_skin_engine(recording_engine());
+    ASSERT_NE(client_module->base(), 0u);
+    RecordingWindow window;
+    on_window_created(window, read_hand_off_settings);
+
+    replace_program_end(nullptr);
+    replace_updater_folder(nullptr);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(program_ends, 1) << "the client handed over to the updater";
+    EXPECT_TRUE(engine_calls.empty()) << engine_calls.size() << " engine calls after the hand-off";
+    EXPECT_EQ(window.caption(), main_window_design_caption);
 }
 
 // The host functions are reached from emulated code with words it chose: the
