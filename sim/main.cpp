@@ -7,52 +7,53 @@
 
 #include "sim/simulator.h"
 
-int main(int argc, char **argv) {
-  SimOptions options;
-  std::string error;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (!parse_sim_options(args, options, error)) {
-    std::cerr << "marvoli-sim: " << error << "\n";
-    return 2;
-  }
-  if (options.show_help) {
-    std::cout << sim_help_text();
-    return 0;
-  }
-  if (!complete_sim_options(options, error)) {
-    std::cerr << "marvoli-sim: " << error << "\n";
-    return 2;
-  }
+int main(int argc, char** argv)
+{
+    SimOptions options;
+    std::string error;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!parse_sim_options(args, options, error)) {
+        std::cerr << "marvoli-sim: " << error << "\n";
+        return 2;
+    }
+    if (options.show_help) {
+        std::cout << sim_help_text();
+        return 0;
+    }
+    if (!complete_sim_options(options, error)) {
+        std::cerr << "marvoli-sim: " << error << "\n";
+        return 2;
+    }
 
-  // The signals are taken by sigwait below; every thread started from here on
-  // inherits the mask, so none of them is interrupted by them.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+    // The signals are taken by sigwait below; every thread started from here on
+    // inherits the mask, so none of them is interrupted by them.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
 
-  Simulator simulator(options);
-  if (!simulator.start(error)) {
-    std::cerr << "marvoli-sim: " << error << "\n";
-    return 1;
-  }
-  if (!simulator.options().write_conf.empty() && !write_client_conf(simulator, error)) {
-    std::cerr << "marvoli-sim: " << error << "\n";
+    Simulator simulator(options);
+    if (!simulator.start(error)) {
+        std::cerr << "marvoli-sim: " << error << "\n";
+        return 1;
+    }
+    if (!simulator.options().write_conf.empty() && !write_client_conf(simulator, error)) {
+        std::cerr << "marvoli-sim: " << error << "\n";
+        simulator.stop();
+        return 1;
+    }
+    if (simulator.options().app_key_generated)
+        std::cerr << "marvoli-sim: no key given; a random app key was made"
+                  << (simulator.options().write_conf.empty() ? " (use --write-conf to hand it on)"
+                                                             : " and written to the conf file")
+                  << "\n";
+    std::cout << simulator.ready_line() << std::endl;
+
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    std::cerr << "marvoli-sim: stopping on signal " << received << "\n";
     simulator.stop();
-    return 1;
-  }
-  if (simulator.options().app_key_generated)
-    std::cerr << "marvoli-sim: no key given; a random app key was made"
-              << (simulator.options().write_conf.empty() ? " (use --write-conf to hand it on)"
-                                                         : " and written to the conf file")
-              << "\n";
-  std::cout << simulator.ready_line() << std::endl;
-
-  int received = 0;
-  sigwait(&stop_signals, &received);
-  std::cerr << "marvoli-sim: stopping on signal " << received << "\n";
-  simulator.stop();
-  return 0;
+    return 0;
 }

@@ -4,5 +4,5 @@
 
 // A black-on-white QR code of the text, sized to fit a 210-pixel picture box;
 // empty when the text cannot be encoded.
-std::string qr_png(const std::string &text);
-std::string base64_text(const std::string &bytes);
+std::string qr_png(const std::string& text);
+std::string base64_text(const std::string& bytes);

@@ -8,19 +8,18 @@
 #include <string>
 
 class RequestLog {
- public:
-  ~RequestLog();
-  // Opens (appends to) the file, mode 0600. Returns false when it cannot.
-  bool open(const std::string &path);
-  void record(const std::string &server, const httplib::Request &req,
-              const httplib::Response &res);
+public:
+    ~RequestLog();
+    // Opens (appends to) the file, mode 0600. Returns false when it cannot.
+    bool open(const std::string& path);
+    void record(const std::string& server, const httplib::Request& req, const httplib::Response& res);
 
- private:
-  std::mutex mutex_;
-  std::FILE *file_ = nullptr;
+private:
+    std::mutex mutex_;
+    std::FILE* file_ = nullptr;
 };
 
 // The endpoint name a request is logged under, e.g. "star-login".
-std::string endpoint_name(const std::string &server, const std::string &path);
+std::string endpoint_name(const std::string& server, const std::string& path);
 // The request target with the value of every "safecode" field replaced by "***".
-std::string masked_target(const std::string &target);
+std::string masked_target(const std::string& target);

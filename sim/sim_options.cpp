@@ -13,212 +13,233 @@
 
 namespace {
 
-bool parse_int(const std::string &text, long low, long high, long &value) {
-  if (text.empty() || text.size() > 12) return false;
-  size_t start = text[0] == '-' ? 1 : 0;
-  if (start == text.size() ||
-      !std::all_of(text.begin() + start, text.end(),
-                   [](unsigned char c) { return std::isdigit(c); }))
-    return false;
-  value = std::stol(text);
-  return value >= low && value <= high;
+bool parse_int(const std::string& text, long low, long high, long& value)
+{
+    if (text.empty() || text.size() > 12) return false;
+    size_t start = text[0] == '-' ? 1 : 0;
+    if (start == text.size() ||
+        !std::all_of(text.begin() + start, text.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return false;
+    value = std::stol(text);
+    return value >= low && value <= high;
 }
 
-bool valid_key(const std::string &key) {
-  // The key travels unencoded in a form body, so it is kept to characters
-  // that need no escaping there.
-  return !key.empty() && key.size() <= 128 &&
-         std::all_of(key.begin(), key.end(), [](unsigned char c) {
-           return std::isalnum(c) || c == '-' || c == '_' || c == '.';
-         });
+bool valid_key(const std::string& key)
+{
+    // The key travels unencoded in a form body, so it is kept to characters
+    // that need no escaping there.
+    return !key.empty() && key.size() <= 128 && std::all_of(key.begin(), key.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_' || c == '.';
+    });
 }
 
-bool valid_host(const std::string &host) {
-  return !host.empty() && host.size() <= 253 &&
-         std::all_of(host.begin(), host.end(), [](unsigned char c) {
-           return std::isalnum(c) || c == '.' || c == '-' || c == ':';
-         });
+bool valid_host(const std::string& host)
+{
+    return !host.empty() && host.size() <= 253 && std::all_of(host.begin(), host.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '-' || c == ':';
+    });
 }
 
 }  // namespace
 
-bool parse_sim_options(const std::vector<std::string> &args, SimOptions &options,
-                       std::string &error) {
-  using Setter = std::function<bool(const std::string &)>;
-  auto port = [](int &target) {
-    return Setter([&target](const std::string &v) {
-      long value;
-      if (!parse_int(v, 0, 65535, value)) return false;
-      target = static_cast<int>(value);
-      return true;
-    });
-  };
-  auto text = [](std::string &target) {
-    return Setter([&target](const std::string &v) {
-      target = v;
-      return true;
-    });
-  };
-  const std::map<std::string, Setter> setters = {
-      {"--bind", [&](const std::string &v) { options.bind = v; return valid_host(v); }},
-      {"--http-port", port(options.http_port)},
-      {"--https-port", port(options.https_port)},
-      {"--star-port", port(options.star_port)},
-      {"--piggy-port", port(options.piggy_port)},
-      {"--panda-port", port(options.panda_port)},
-      {"--app-key", [&](const std::string &v) { options.app_key = v; return valid_key(v); }},
-      {"--write-conf", [&](const std::string &v) { options.write_conf = v; return !v.empty(); }},
-      {"--state-dir", [&](const std::string &v) { options.state_dir = v; return !v.empty(); }},
-      {"--request-log", [&](const std::string &v) { options.request_log = v; return !v.empty(); }},
-      {"--version", [&](const std::string &v) { options.version = v; return !v.empty(); }},
-      {"--update-file", text(options.update_file)},
-      {"--update-name", text(options.update_name)},
-      {"--notice", text(options.notice)},
-      {"--refuse-message", text(options.refuse_message)},
-      {"--tls-cert", text(options.tls_cert)},
-      {"--tls-key", text(options.tls_key)},
-      {"--tls-ca", text(options.tls_ca)},
-      {"--fault",
-       [&](const std::string &v) {
-         auto equals = v.find('=');
-         if (equals == std::string::npos) return false;
-         std::string target = v.substr(0, equals);
-         auto fault = parse_fault(v.substr(equals + 1));
-         if (!is_fault_target(target) || !fault) return false;
-         options.faults.emplace_back(target, *fault);
-         return true;
-       }},
-      {"--code",
-       [&](const std::string &v) {
-         auto equals = v.find('=');
-         if (equals == std::string::npos || equals + 1 == v.size()) return false;
-         std::string kind = v.substr(0, equals);
-         if (kind != "star" && kind != "pp") return false;
-         options.codes.emplace_back(kind == "star" ? CodeKind::star : CodeKind::panda_piggy,
-                                    v.substr(equals + 1));
-         return true;
-       }},
-      {"--update-rate",
-       [&](const std::string &v) { return parse_int(v, 1024, 1L << 40, options.update_rate); }},
-      {"--huge-bytes",
-       [&](const std::string &v) {
-         long value;
-         if (!parse_int(v, 1024, 1L << 30, value)) return false;
-         options.huge_bytes = static_cast<size_t>(value);
-         return true;
-       }},
-      {"--code-uses",
-       [&](const std::string &v) {
-         long value;
-         if (!parse_int(v, 0, 1000000, value)) return false;
-         options.limits.uses_per_code = static_cast<int>(value);
-         return true;
-       }},
-      {"--code-valid-hours",
-       [&](const std::string &v) {
-         long value;
-         if (!parse_int(v, 1, 24L * 3650, value)) return false;
-         options.limits.code_validity = std::chrono::hours(value);
-         return true;
-       }},
-      {"--distributor-pool",
-       [&](const std::string &v) {
-         long value;
-         if (!parse_int(v, -1, 100000000, value)) return false;
-         options.limits.pool_size = value;
-         return true;
-       }},
-      {"--session-ttl",
-       [&](const std::string &v) {
-         long value;
-         if (!parse_int(v, 1, 86400, value)) return false;
-         options.limits.session_ttl = std::chrono::seconds(value);
-         return true;
-       }},
-      {"--max-sessions",
-       [&](const std::string &v) {
-         long value;
-         if (!parse_int(v, 1, 10000000, value)) return false;
-         options.limits.max_sessions = static_cast<size_t>(value);
-         return true;
-       }},
-      {"--threads",
-       [&](const std::string &v) {
-         long value;
-         if (!parse_int(v, 1, 512, value)) return false;
-         options.threads = static_cast<int>(value);
-         return true;
-       }},
-  };
+bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options, std::string& error)
+{
+    using Setter = std::function<bool(const std::string&)>;
+    auto port = [](int& target) {
+        return Setter([&target](const std::string& v) {
+            long value;
+            if (!parse_int(v, 0, 65535, value)) return false;
+            target = static_cast<int>(value);
+            return true;
+        });
+    };
+    auto text = [](std::string& target) {
+        return Setter([&target](const std::string& v) {
+            target = v;
+            return true;
+        });
+    };
+    const std::map<std::string, Setter> setters = {
+        {"--bind",
+         [&](const std::string& v) {
+             options.bind = v;
+             return valid_host(v);
+         }},
+        {"--http-port", port(options.http_port)},
+        {"--https-port", port(options.https_port)},
+        {"--star-port", port(options.star_port)},
+        {"--piggy-port", port(options.piggy_port)},
+        {"--panda-port", port(options.panda_port)},
+        {"--app-key",
+         [&](const std::string& v) {
+             options.app_key = v;
+             return valid_key(v);
+         }},
+        {"--write-conf",
+         [&](const std::string& v) {
+             options.write_conf = v;
+             return !v.empty();
+         }},
+        {"--state-dir",
+         [&](const std::string& v) {
+             options.state_dir = v;
+             return !v.empty();
+         }},
+        {"--request-log",
+         [&](const std::string& v) {
+             options.request_log = v;
+             return !v.empty();
+         }},
+        {"--version",
+         [&](const std::string& v) {
+             options.version = v;
+             return !v.empty();
+         }},
+        {"--update-file", text(options.update_file)},
+        {"--update-name", text(options.update_name)},
+        {"--notice", text(options.notice)},
+        {"--refuse-message", text(options.refuse_message)},
+        {"--tls-cert", text(options.tls_cert)},
+        {"--tls-key", text(options.tls_key)},
+        {"--tls-ca", text(options.tls_ca)},
+        {"--fault",
+         [&](const std::string& v) {
+             auto equals = v.find('=');
+             if (equals == std::string::npos) return false;
+             std::string target = v.substr(0, equals);
+             auto fault = parse_fault(v.substr(equals + 1));
+             if (!is_fault_target(target) || !fault) return false;
+             options.faults.emplace_back(target, *fault);
+             return true;
+         }},
+        {"--code",
+         [&](const std::string& v) {
+             auto equals = v.find('=');
+             if (equals == std::string::npos || equals + 1 == v.size()) return false;
+             std::string kind = v.substr(0, equals);
+             if (kind != "star" && kind != "pp") return false;
+             options.codes.emplace_back(kind == "star" ? CodeKind::star : CodeKind::panda_piggy, v.substr(equals + 1));
+             return true;
+         }},
+        {"--update-rate", [&](const std::string& v) { return parse_int(v, 1024, 1L << 40, options.update_rate); }},
+        {"--huge-bytes",
+         [&](const std::string& v) {
+             long value;
+             if (!parse_int(v, 1024, 1L << 30, value)) return false;
+             options.huge_bytes = static_cast<size_t>(value);
+             return true;
+         }},
+        {"--code-uses",
+         [&](const std::string& v) {
+             long value;
+             if (!parse_int(v, 0, 1000000, value)) return false;
+             options.limits.uses_per_code = static_cast<int>(value);
+             return true;
+         }},
+        {"--code-valid-hours",
+         [&](const std::string& v) {
+             long value;
+             if (!parse_int(v, 1, 24L * 3650, value)) return false;
+             options.limits.code_validity = std::chrono::hours(value);
+             return true;
+         }},
+        {"--distributor-pool",
+         [&](const std::string& v) {
+             long value;
+             if (!parse_int(v, -1, 100000000, value)) return false;
+             options.limits.pool_size = value;
+             return true;
+         }},
+        {"--session-ttl",
+         [&](const std::string& v) {
+             long value;
+             if (!parse_int(v, 1, 86400, value)) return false;
+             options.limits.session_ttl = std::chrono::seconds(value);
+             return true;
+         }},
+        {"--max-sessions",
+         [&](const std::string& v) {
+             long value;
+             if (!parse_int(v, 1, 10000000, value)) return false;
+             options.limits.max_sessions = static_cast<size_t>(value);
+             return true;
+         }},
+        {"--threads",
+         [&](const std::string& v) {
+             long value;
+             if (!parse_int(v, 1, 512, value)) return false;
+             options.threads = static_cast<int>(value);
+             return true;
+         }},
+    };
 
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    if (name == "--help" || name == "-h") {
-      options.show_help = true;
-      continue;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        if (name == "--help" || name == "-h") {
+            options.show_help = true;
+            continue;
+        }
+        std::string value;
+        bool has_value = false;
+        if (auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            has_value = true;
+        }
+        auto setter = setters.find(name);
+        if (setter == setters.end()) {
+            error = "unknown option " + name + " (see --help)";
+            return false;
+        }
+        if (!has_value) {
+            if (i + 1 >= args.size()) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (!setter->second(value)) {
+            // Never echo the key back, not even a wrong one.
+            error = "bad value for " + name + (name == "--app-key" ? std::string() : ": " + value);
+            return false;
+        }
     }
-    std::string value;
-    bool has_value = false;
-    if (auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name = name.substr(0, equals);
-      has_value = true;
-    }
-    auto setter = setters.find(name);
-    if (setter == setters.end()) {
-      error = "unknown option " + name + " (see --help)";
-      return false;
-    }
-    if (!has_value) {
-      if (i + 1 >= args.size()) {
-        error = "option " + name + " needs a value";
+    if (options.tls_cert.empty() != options.tls_key.empty()) {
+        error = "--tls-cert and --tls-key go together";
         return false;
-      }
-      value = args[++i];
     }
-    if (!setter->second(value)) {
-      // Never echo the key back, not even a wrong one.
-      error = "bad value for " + name + (name == "--app-key" ? std::string() : ": " + value);
-      return false;
-    }
-  }
-  if (options.tls_cert.empty() != options.tls_key.empty()) {
-    error = "--tls-cert and --tls-key go together";
-    return false;
-  }
-  return true;
+    return true;
 }
 
-bool complete_sim_options(SimOptions &options, std::string &error) {
-  if (options.app_key.empty()) {
-    const char *from_environment = std::getenv("MARVOLI_APP_KEY");
-    if (from_environment && *from_environment) {
-      if (!valid_key(from_environment)) {
-        error = "MARVOLI_APP_KEY holds characters other than letters, digits, '-', '_', '.'";
-        return false;
-      }
-      options.app_key = from_environment;
-    } else {
-      options.app_key = random_hex_text(25);
-      options.app_key_generated = true;
+bool complete_sim_options(SimOptions& options, std::string& error)
+{
+    if (options.app_key.empty()) {
+        const char* from_environment = std::getenv("MARVOLI_APP_KEY");
+        if (from_environment && *from_environment) {
+            if (!valid_key(from_environment)) {
+                error = "MARVOLI_APP_KEY holds characters other than letters, digits, '-', '_', '.'";
+                return false;
+            }
+            options.app_key = from_environment;
+        } else {
+            options.app_key = random_hex_text(25);
+            options.app_key_generated = true;
+        }
     }
-  }
-  if (options.state_dir.empty()) {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string base = tmp && *tmp ? tmp : "/tmp";
-    options.state_dir =
-        base + "/marvoli-sim-" + std::to_string(::getuid()) + "-" + options.bind;
-  }
-  if (options.notice.empty())
-    options.notice = utf8(u8"当前版本 ") + options.version +
-                     utf8(u8"。本地模拟服务：星星、小猪、熊猫通道均可用。");
-  if (options.refuse_message.empty())
-    options.refuse_message = utf8(u8"服务器繁忙，请稍后再试");
-  return true;
+    if (options.state_dir.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = tmp && *tmp ? tmp : "/tmp";
+        options.state_dir = base + "/marvoli-sim-" + std::to_string(::getuid()) + "-" + options.bind;
+    }
+    if (options.notice.empty())
+        options.notice = utf8(u8"当前版本 ") + options.version + utf8(u8"。本地模拟服务：星星、小猪、熊猫通道均可用。");
+    if (options.refuse_message.empty()) options.refuse_message = utf8(u8"服务器繁忙，请稍后再试");
+    return true;
 }
 
-std::string sim_help_text() {
-  return R"(marvoli-sim: a local stand-in for every outside service of the Marvoli client.
+std::string sim_help_text()
+{
+    return R"(marvoli-sim: a local stand-in for every outside service of the Marvoli client.
 
 Usage: marvoli-sim [options]
 

@@ -19,21 +19,23 @@ namespace {
 
 constexpr size_t max_request_body = 64 * 1024;
 
-std::string hex_text(const unsigned char *bytes, size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < size; ++i) {
-    text.push_back(digits[bytes[i] >> 4]);
-    text.push_back(digits[bytes[i] & 15]);
-  }
-  return text;
+std::string hex_text(const unsigned char* bytes, size_t size)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 15]);
+    }
+    return text;
 }
 
 // Address reuse lets a restarted simulator bind at once, but no port sharing:
 // a second simulator on the same address must fail rather than split traffic.
-void listening_socket_options(socket_t sock) {
-  int yes = 1;
-  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+void listening_socket_options(socket_t sock)
+{
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
 }  // namespace
@@ -42,199 +44,197 @@ Simulator::Simulator(SimOptions options) : options_(std::move(options)), context
 
 Simulator::~Simulator() { stop(); }
 
-bool Simulator::prepare_state_dir(std::string &error) {
-  const std::string &dir = options_.state_dir;
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = "cannot create the state directory " + dir + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat info {};
-  if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-      (info.st_mode & 022)) {
-    error = "the state directory " + dir +
-            " must be a directory of this user, writable by nobody else";
-    return false;
-  }
-  return true;
+bool Simulator::prepare_state_dir(std::string& error)
+{
+    const std::string& dir = options_.state_dir;
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot create the state directory " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 022)) {
+        error = "the state directory " + dir + " must be a directory of this user, writable by nobody else";
+        return false;
+    }
+    return true;
 }
 
-bool Simulator::load_update_file(std::string &error) {
-  if (options_.update_file.empty()) return true;
-  std::ifstream file(options_.update_file, std::ios::binary);
-  std::ostringstream bytes;
-  if (!file || !(bytes << file.rdbuf())) {
-    error = "cannot read the update file " + options_.update_file;
-    return false;
-  }
-  context_.update_bytes = bytes.str();
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char *>(context_.update_bytes.data()),
-         context_.update_bytes.size(), digest);
-  context_.update_sha256 = hex_text(digest, sizeof digest);
-  return sign_update_file(context_.update_bytes, context_.update_signature, error);
+bool Simulator::load_update_file(std::string& error)
+{
+    if (options_.update_file.empty()) return true;
+    std::ifstream file(options_.update_file, std::ios::binary);
+    std::ostringstream bytes;
+    if (!file || !(bytes << file.rdbuf())) {
+        error = "cannot read the update file " + options_.update_file;
+        return false;
+    }
+    context_.update_bytes = bytes.str();
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(context_.update_bytes.data()), context_.update_bytes.size(), digest);
+    context_.update_sha256 = hex_text(digest, sizeof digest);
+    return sign_update_file(context_.update_bytes, context_.update_signature, error);
 }
 
-void Simulator::configure(Listener &listener) {
-  httplib::Server &server = *listener.server;
-  const int threads = options_.threads;
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server.set_socket_options(listening_socket_options);
-  server.set_payload_max_length(max_request_body);
-  // Headers and body go out in separate writes; without this Nagle holds the
-  // body back for the peer's delayed acknowledgement (about 40 ms an answer).
-  server.set_tcp_nodelay(true);
-  server.set_keep_alive_max_count(100);
-  server.set_keep_alive_timeout(2);
-  server.set_read_timeout(5);
-  server.set_write_timeout(10);
-  const std::string name = listener.name;
-  server.set_logger([this, name](const httplib::Request &req, const httplib::Response &res) {
-    log_.record(name, req, res);
-  });
-  server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-    if (!res.body.empty()) return;
-    const std::string message = res.status == 404   ? utf8(u8"接口不存在")
-                                : res.status == 413 ? utf8(u8"请求内容过大")
-                                                    : utf8(u8"请求格式错误");
-    send_json(res, {{"code", 0}, {"msg", message}});
-  });
-  server.set_exception_handler(
-      [](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+void Simulator::configure(Listener& listener)
+{
+    httplib::Server& server = *listener.server;
+    const int threads = options_.threads;
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server.set_socket_options(listening_socket_options);
+    server.set_payload_max_length(max_request_body);
+    // Headers and body go out in separate writes; without this Nagle holds the
+    // body back for the peer's delayed acknowledgement (about 40 ms an answer).
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(100);
+    server.set_keep_alive_timeout(2);
+    server.set_read_timeout(5);
+    server.set_write_timeout(10);
+    const std::string name = listener.name;
+    server.set_logger(
+        [this, name](const httplib::Request& req, const httplib::Response& res) { log_.record(name, req, res); });
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        const std::string message = res.status == 404   ? utf8(u8"接口不存在")
+                                    : res.status == 413 ? utf8(u8"请求内容过大")
+                                                        : utf8(u8"请求格式错误");
+        send_json(res, {{"code", 0}, {"msg", message}});
+    });
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         send_json(res, {{"code", 0}, {"msg", utf8(u8"服务器内部错误")}});
-      });
+    });
 }
 
-std::string Simulator::url_host() const {
-  return options_.bind.find(':') != std::string::npos ? "[" + options_.bind + "]"
-                                                      : options_.bind;
+std::string Simulator::url_host() const
+{
+    return options_.bind.find(':') != std::string::npos ? "[" + options_.bind + "]" : options_.bind;
 }
 
-bool Simulator::start(std::string &error) {
-  if (!prepare_state_dir(error) || !load_update_file(error)) return false;
-  for (const auto &[kind, code] : options_.codes) context_.store.add(kind, code);
-  for (const auto &[target, fault] : options_.faults) context_.faults.set(target, fault);
-  context_.style.huge_bytes = options_.huge_bytes;
-  context_.style.refuse_message = options_.refuse_message;
-  context_.claim_png = qr_png("marvoli-sim:claim?host=" + options_.bind);
+bool Simulator::start(std::string& error)
+{
+    if (!prepare_state_dir(error) || !load_update_file(error)) return false;
+    for (const auto& [kind, code] : options_.codes) context_.store.add(kind, code);
+    for (const auto& [target, fault] : options_.faults) context_.faults.set(target, fault);
+    context_.style.huge_bytes = options_.huge_bytes;
+    context_.style.refuse_message = options_.refuse_message;
+    context_.claim_png = qr_png("marvoli-sim:claim?host=" + options_.bind);
 
-  if (!options_.tls_cert.empty()) {
-    tls_ = {options_.tls_ca, options_.tls_cert, options_.tls_key};
-  } else if (!create_tls_files(options_.state_dir, options_.bind, tls_, error)) {
-    return false;
-  }
-  std::string log_path = options_.request_log.empty() ? options_.state_dir + "/requests.log"
-                                                      : options_.request_log;
-  if (log_path != "none" && !log_.open(log_path)) {
-    error = "cannot open the request log " + log_path + ": " + std::strerror(errno);
-    return false;
-  }
-
-  auto https = std::make_unique<httplib::SSLServer>(tls_.cert_file.c_str(), tls_.key_file.c_str());
-  if (!https->is_valid()) {
-    error = "cannot load the TLS certificate " + tls_.cert_file + " and key " + tls_.key_file;
-    return false;
-  }
-  listeners_.push_back({"app", &options_.http_port, std::make_unique<httplib::Server>()});
-  listeners_.push_back({"https", &options_.https_port, std::move(https)});
-  listeners_.push_back({"star", &options_.star_port, std::make_unique<httplib::Server>()});
-  listeners_.push_back({"piggy", &options_.piggy_port, std::make_unique<httplib::Server>()});
-  listeners_.push_back({"panda", &options_.panda_port, std::make_unique<httplib::Server>()});
-  register_app_endpoints(*listeners_[0].server, context_);
-  register_claim_endpoint(*listeners_[1].server, context_);
-  register_session_service(*listeners_[2].server, context_, "star");
-  register_session_service(*listeners_[3].server, context_, "piggy");
-  register_panda_service(*listeners_[4].server, context_);
-
-  for (Listener &listener : listeners_) {
-    configure(listener);
-    int &port = *listener.port;
-    const int requested = port;
-    if (requested == 0) {
-      port = listener.server->bind_to_any_port(options_.bind);
-    } else if (!listener.server->bind_to_port(options_.bind, requested)) {
-      port = -1;
+    if (!options_.tls_cert.empty()) {
+        tls_ = {options_.tls_ca, options_.tls_cert, options_.tls_key};
+    } else if (!create_tls_files(options_.state_dir, options_.bind, tls_, error)) {
+        return false;
     }
-    if (port <= 0) {
-      error = "cannot listen on " + url_host() + ":" + std::to_string(requested) + " (" +
-              listener.name + "): the port is taken or the address is not local";
-      listeners_.clear();
-      return false;
+    std::string log_path = options_.request_log.empty() ? options_.state_dir + "/requests.log" : options_.request_log;
+    if (log_path != "none" && !log_.open(log_path)) {
+        error = "cannot open the request log " + log_path + ": " + std::strerror(errno);
+        return false;
     }
-  }
-  context_.http_base = "http://" + url_host() + ":" + std::to_string(options_.http_port);
-  for (Listener &listener : listeners_)
-    threads_.emplace_back([server = listener.server.get()] { server->listen_after_bind(); });
-  // A server's stop() does nothing until its accept loop runs; waiting for the
-  // loops here means that a signal right after the ready line still stops them.
-  for (int waited = 0; waited < 1000; ++waited) {
-    bool all_running = true;
-    for (Listener &listener : listeners_) all_running = all_running && listener.server->is_running();
-    if (all_running) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  error = "the servers did not start listening";
-  stop();
-  return false;
-}
 
-void Simulator::stop() {
-  context_.stop.stop();
-  for (Listener &listener : listeners_) listener.server->stop();
-  for (std::thread &thread : threads_)
-    if (thread.joinable()) thread.join();
-  threads_.clear();
-  listeners_.clear();
-}
+    auto https = std::make_unique<httplib::SSLServer>(tls_.cert_file.c_str(), tls_.key_file.c_str());
+    if (!https->is_valid()) {
+        error = "cannot load the TLS certificate " + tls_.cert_file + " and key " + tls_.key_file;
+        return false;
+    }
+    listeners_.push_back({"app", &options_.http_port, std::make_unique<httplib::Server>()});
+    listeners_.push_back({"https", &options_.https_port, std::move(https)});
+    listeners_.push_back({"star", &options_.star_port, std::make_unique<httplib::Server>()});
+    listeners_.push_back({"piggy", &options_.piggy_port, std::make_unique<httplib::Server>()});
+    listeners_.push_back({"panda", &options_.panda_port, std::make_unique<httplib::Server>()});
+    register_app_endpoints(*listeners_[0].server, context_);
+    register_claim_endpoint(*listeners_[1].server, context_);
+    register_session_service(*listeners_[2].server, context_, "star");
+    register_session_service(*listeners_[3].server, context_, "piggy");
+    register_panda_service(*listeners_[4].server, context_);
 
-std::string Simulator::ready_line() const {
-  const std::string host = url_host();
-  auto http = [&](int port) { return "http://" + host + ":" + std::to_string(port); };
-  std::string line = "marvoli-sim ready app=" + http(options_.http_port) +
-                     " https=https://" + host + ":" + std::to_string(options_.https_port) +
-                     " star=" + http(options_.star_port) + " piggy=" + http(options_.piggy_port) +
-                     " panda=" + http(options_.panda_port);
-  if (!tls_.ca_file.empty()) line += " ca=" + tls_.ca_file;
-  if (!options_.write_conf.empty()) line += " conf=" + options_.write_conf;
-  return line;
-}
-
-bool write_client_conf(const Simulator &simulator, std::string &error) {
-  const SimOptions &options = simulator.options();
-  const std::string host =
-      options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
-  const std::string http = "http://" + host + ":" + std::to_string(options.http_port);
-  std::ostringstream text;
-  text << "# Written by marvoli-sim for a client running against it.\n"
-       << "app_init_url = " << http << "/api/app/appinit/\n"
-       << "app_key = " << options.app_key << "\n"
-       << "star_host = " << host << "\n"
-       << "piggy_host = " << host << "\n"
-       << "panda_host = " << host << "\n"
-       << "distributor_url = " << http << "/index/index/chaxun.html\n"
-       << "manual_claim_image_url = https://" << host << ":" << options.https_port
-       << "/urlwx/tovbex.php\n"
-       << "ca_file = " << simulator.tls_files().ca_file << "\n";
-  if (!simulator.update_public_key().empty())
-    text << "update_public_key = " << simulator.update_public_key() << "\n";
-  const std::string content = text.str();
-
-  // The file holds the key: it is made 0600 before a byte is written and
-  // moved into place whole.
-  const std::string &path = options.write_conf;
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "cannot write " + temporary + ": " + std::strerror(errno);
+    for (Listener& listener : listeners_) {
+        configure(listener);
+        int& port = *listener.port;
+        const int requested = port;
+        if (requested == 0) {
+            port = listener.server->bind_to_any_port(options_.bind);
+        } else if (!listener.server->bind_to_port(options_.bind, requested)) {
+            port = -1;
+        }
+        if (port <= 0) {
+            error = "cannot listen on " + url_host() + ":" + std::to_string(requested) + " (" + listener.name +
+                    "): the port is taken or the address is not local";
+            listeners_.clear();
+            return false;
+        }
+    }
+    context_.http_base = "http://" + url_host() + ":" + std::to_string(options_.http_port);
+    for (Listener& listener : listeners_)
+        threads_.emplace_back([server = listener.server.get()] { server->listen_after_bind(); });
+    // A server's stop() does nothing until its accept loop runs; waiting for the
+    // loops here means that a signal right after the ready line still stops them.
+    for (int waited = 0; waited < 1000; ++waited) {
+        bool all_running = true;
+        for (Listener& listener : listeners_) all_running = all_running && listener.server->is_running();
+        if (all_running) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    error = "the servers did not start listening";
+    stop();
     return false;
-  }
-  bool ok = ::fchmod(fd, 0600) == 0 &&
-            ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+}
+
+void Simulator::stop()
+{
+    context_.stop.stop();
+    for (Listener& listener : listeners_) listener.server->stop();
+    for (std::thread& thread : threads_)
+        if (thread.joinable()) thread.join();
+    threads_.clear();
+    listeners_.clear();
+}
+
+std::string Simulator::ready_line() const
+{
+    const std::string host = url_host();
+    auto http = [&](int port) { return "http://" + host + ":" + std::to_string(port); };
+    std::string line = "marvoli-sim ready app=" + http(options_.http_port) + " https=https://" + host + ":" +
+                       std::to_string(options_.https_port) + " star=" + http(options_.star_port) +
+                       " piggy=" + http(options_.piggy_port) + " panda=" + http(options_.panda_port);
+    if (!tls_.ca_file.empty()) line += " ca=" + tls_.ca_file;
+    if (!options_.write_conf.empty()) line += " conf=" + options_.write_conf;
+    return line;
+}
+
+bool write_client_conf(const Simulator& simulator, std::string& error)
+{
+    const SimOptions& options = simulator.options();
+    const std::string host = options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
+    const std::string http = "http://" + host + ":" + std::to_string(options.http_port);
+    std::ostringstream text;
+    text << "# Written by marvoli-sim for a client running against it.\n"
+         << "app_init_url = " << http << "/api/app/appinit/\n"
+         << "app_key = " << options.app_key << "\n"
+         << "star_host = " << host << "\n"
+         << "piggy_host = " << host << "\n"
+         << "panda_host = " << host << "\n"
+         << "distributor_url = " << http << "/index/index/chaxun.html\n"
+         << "manual_claim_image_url = https://" << host << ":" << options.https_port << "/urlwx/tovbex.php\n"
+         << "ca_file = " << simulator.tls_files().ca_file << "\n";
+    if (!simulator.update_public_key().empty()) text << "update_public_key = " << simulator.update_public_key() << "\n";
+    const std::string content = text.str();
+
+    // The file holds the key: it is made 0600 before a byte is written and
+    // moved into place whole.
+    const std::string& path = options.write_conf;
+    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot write " + temporary + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok =
+        ::fchmod(fd, 0600) == 0 && ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }

@@ -6,9 +6,9 @@
 #include <string>
 
 struct UpdateSignature {
-  std::string public_key;  // base64 of the raw 32-byte public key
-  std::string signature;   // base64 of the 64-byte signature
+    std::string public_key;  // base64 of the raw 32-byte public key
+    std::string signature;   // base64 of the 64-byte signature
 };
 
 // Makes a fresh key and signs `bytes`; false with a reason in error when OpenSSL fails.
-bool sign_update_file(const std::string &bytes, UpdateSignature &result, std::string &error);
+bool sign_update_file(const std::string& bytes, UpdateSignature& result, std::string& error);
