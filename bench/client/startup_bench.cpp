@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "client/skin_binding.h"
 #include "client/ui_skin_theme.h"
 #include "tests/client/x_session.h"
+#include "tests/http/loopback_server.h"
 
 namespace {
 
@@ -69,12 +71,22 @@ double peak_rss_mb(pid_t pid)
     return -1;
 }
 
+// The client asks the app-init endpoint while its window is made. Left without
+// one, it would time a refused connection and the map of its failure message
+// box; here it learns that it is current, as on a normal start.
+void answer_app_init_as_current()
+{
+    static LoopbackServer endpoint(ok_answer(R"({"code":1,"data":{"version":"2.02","notice":""}})"));
+    ::setenv("MARVOLI_APP_INIT_URL", (endpoint.base_url() + "/api/app/appinit/").c_str(), 1);
+}
+
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
 
 std::unique_ptr<Display, DisplayCloser> open_display()
 {
+    answer_app_init_as_current();
     if (session().display().empty()) return nullptr;
     return std::unique_ptr<Display, DisplayCloser>(XOpenDisplay(session().display().c_str()));
 }
