@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang and runs each for a bounded
-# time, one after the other, then prints per target: executions, coverage
-# (libFuzzer's final cov/ft), corpus size and crashes. Not part of the test run.
+# time, one after the other, then prints per target: the CPU seconds it used
+# (user + system; on a busy machine less than the wall time asked for),
+# executions, coverage (libFuzzer's final cov/ft), corpus size and crashes.
+# Not part of the test run.
 #
 #   bash bench/fuzz/run_fuzz.sh                      # every target, 60 s each
 #   bash bench/fuzz/run_fuzz.sh --seconds 600        # longer runs
@@ -105,14 +107,16 @@ for name in "${chosen[@]}"; do
     status=127
     : >"$run/log"
   else
-    "$binary" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=2048 \
-      -artifact_prefix="$run/artifacts/" "${extra_args[@]}" "${inputs[@]}" >"$run/log" 2>&1 || status=$?
+    TIMEFORMAT='%U %S'
+    { time "$binary" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=2048 \
+      -artifact_prefix="$run/artifacts/" "${extra_args[@]}" "${inputs[@]}" >"$run/log" 2>&1 || status=$?; } 2>"$run/cpu"
   fi
   after=$(find "$run/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   crashes=$((after - before))
   first_crash=$({ grep -a -o -E "Test unit written to [^ ]*(crash|leak|timeout|oom)-[^ ]+" "$run/log" || true; } | head -n 1 | sed 's/Test unit written to //')
   if ((status != 0)); then failed=1; fi
-  rows+=("$(printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s' "$name" "$seconds" \
+  cpu_seconds=$(awk '{printf "%.0f", $1 + $2}' "$run/cpu" 2>/dev/null || true)
+  rows+=("$(printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s' "$name" "$seconds" "${cpu_seconds:--}" \
     "$(final_stat "$run/log" number_of_executed_units)" "$(final_stat "$run/log" average_exec_per_sec)" \
     "$(status_field "$run/log" cov:)" "$(status_field "$run/log" ft:)" "$(status_field "$run/log" corp:)" \
     "$crashes" "${first_crash:--}")")
@@ -120,7 +124,7 @@ done
 
 echo
 {
-  printf 'target\tseconds\texecs\texec/s\tcov\tft\tcorpus\tcrashes\tfirst crash input\n'
+  printf 'target\tseconds\tcpu s\texecs\texec/s\tcov\tft\tcorpus\tcrashes\tfirst crash input\n'
   printf '%s\n' "${rows[@]}"
 } | column -t -s $'\t'
 echo "logs and crash inputs: $out_dir/<target>/"
