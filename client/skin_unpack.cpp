@@ -2,6 +2,7 @@
 
 #include <lzma.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -22,6 +23,11 @@ public:
             return false;
         }
         auto* options = static_cast<lzma_options_lzma*>(filters_[0].options);
+        // No match reaches further back than the output already made, so a
+        // dictionary of the output's size decodes the same bytes as the one the
+        // header names (8 MiB for the skin block) without allocating it.
+        options->dict_size = static_cast<std::uint32_t>(
+            std::clamp<std::uint64_t>(size, LZMA_DICT_SIZE_MIN, std::max(options->dict_size, LZMA_DICT_SIZE_MIN)));
         options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
         lzma_set_ext_size(*options, size);
         return true;

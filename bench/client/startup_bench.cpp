@@ -4,6 +4,8 @@
 // resident memory once it sits idle, and the share of its start-up that the
 // skin takes: the emulated machine made, the engine loaded and the skin
 // applied, timed inside a fresh process, against the client's whole start-up.
+// And what loading the two largest libraries (libcurl with the libraries it
+// needs, libunicorn) adds to any program's start-up before main.
 //
 // Targets: start-up ratio <= 1.5, peak RSS at idle <= 40 MB, skin share <= 10 %.
 
@@ -26,6 +28,7 @@
 
 #include "client/skin_binding.h"
 #include "client/ui_skin_theme.h"
+#include "platform/x86/x86_machine.h"
 #include "tests/client/x_session.h"
 #include "tests/http/loopback_server.h"
 
@@ -61,6 +64,26 @@ double start_and_wait_for_map(Display* display, const char* program, pid_t& pid)
         ::select(fd + 1, &readable, nullptr, nullptr, &wait);
     }
     return -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Milliseconds from fork to the exit of a program that needs no display.
+double run_to_exit_ms(const char* program)
+{
+    const auto started = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(program, program, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 }
 
 double peak_rss_mb(pid_t pid)
@@ -99,16 +122,16 @@ void BM_StartupToWindowMapped(benchmark::State& state)
     for (const char* program : {MARVOLI_CLIENT_PATH, MARVOLI_BARE_PATH}) {
         pid_t pid = -1;
         start_and_wait_for_map(display.get(), program, pid);
-        stop_process(pid);
+        session().stop(pid);
     }
     double client_total = 0, bare_total = 0;
     int runs = 0;
     for (auto _ : state) {
         pid_t client = -1, bare = -1;
         const double client_ms = start_and_wait_for_map(display.get(), MARVOLI_CLIENT_PATH, client);
-        stop_process(client);
+        session().stop(client);
         const double bare_ms = start_and_wait_for_map(display.get(), MARVOLI_BARE_PATH, bare);
-        stop_process(bare);
+        session().stop(bare);
         if (client_ms < 0 || bare_ms < 0) return state.SkipWithError("a window never mapped");
         client_total += client_ms;
         bare_total += bare_ms;
@@ -130,50 +153,82 @@ void BM_ClientPeakRssAtIdle(benchmark::State& state)
     for (auto _ : state) {
         pid_t client = -1;
         if (start_and_wait_for_map(display.get(), MARVOLI_CLIENT_PATH, client) < 0) {
-            stop_process(client);
+            session().stop(client);
             return state.SkipWithError("the window never mapped");
         }
         std::this_thread::sleep_for(std::chrono::seconds(2));  // idle after the first paint
         peak = peak_rss_mb(client);
-        stop_process(client);
+        session().stop(client);
     }
     state.counters["peak_rss_MB"] = peak;
     std::printf("client peak RSS at idle: %.1f MB (target <= 40 MB)\n", peak);
 }
+// What loading each large library (with the libraries it needs in turn) adds
+// to any start-up: an empty program linked against it, against the same
+// program linked against nothing; medians of paired runs.
+void BM_LargeLibraryLoad(benchmark::State& state)
+{
+    std::vector<double> empty, curl, unicorn;
+    for (auto _ : state) {
+        empty.push_back(run_to_exit_ms(MARVOLI_EMPTY_PATH));
+        curl.push_back(run_to_exit_ms(MARVOLI_EMPTY_CURL_PATH));
+        unicorn.push_back(run_to_exit_ms(MARVOLI_EMPTY_UNICORN_PATH));
+        if (empty.back() < 0 || curl.back() < 0 || unicorn.back() < 0)
+            return state.SkipWithError("an empty program did not run");
+    }
+    const double base = median(empty);
+    state.counters["libcurl_ms"] = median(curl) - base;
+    state.counters["libunicorn_ms"] = median(unicorn) - base;
+    std::printf("library load before main: libcurl and its needs %.1f ms, libunicorn %.1f ms "
+                "(empty program %.1f ms, medians)\n",
+                median(curl) - base, median(unicorn) - base, base);
+}
+BENCHMARK(BM_LargeLibraryLoad)->Iterations(30)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ClientPeakRssAtIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Milliseconds a fresh process spends making the client's MemoryModule, the
-// emulated machine with the skin's host module, loading the engine and
-// applying the skin with the toolkit's theme; -1 when the child failed.
-double skin_start_in_fresh_process()
+// What a fresh process spends on the skin, in milliseconds: making the client's
+// MemoryModule and the emulated machine (the CPU emulator's start), loading the
+// engine (host module, image, relocations, DllMain) and applying the skin with
+// the toolkit's theme. Negative when the child failed.
+struct SkinPhases {
+    double machine = -1, load = -1, apply = -1;
+    double total() const { return machine + load + apply; }
+};
+
+SkinPhases skin_start_in_fresh_process()
 {
     int fds[2];
-    if (::pipe(fds) != 0) return -1;
+    if (::pipe(fds) != 0) return {};
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        const auto started = Clock::now();
+        auto since = [](Clock::time_point& mark) {
+            const auto now = Clock::now();
+            const double ms = std::chrono::duration<double, std::milli>(now - mark).count();
+            mark = now;
+            return ms;
+        };
+        SkinPhases phases;
+        auto mark = Clock::now();
         make_client_module();
         set_skin_theme(&ui_skin_theme());
+        x86_process_machine();
+        phases.machine = since(mark);
         load_skin_engine();
+        phases.load = since(mark);
         apply_skin();
-        double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-        if (client_module->base() == 0) ms = -1;  // no engine: nothing was measured
-        const bool written = ::write(fds[1], &ms, sizeof ms) == sizeof ms;
+        phases.apply = since(mark);
+        if (client_module->base() == 0) phases = {};  // no engine: nothing was measured
+        const bool written = ::write(fds[1], &phases, sizeof phases) == sizeof phases;
         ::_exit(written ? 0 : 1);
     }
     ::close(fds[1]);
-    double ms = -1;
-    if (child < 0 || ::read(fds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
+    SkinPhases phases;
+    if (child < 0 || ::read(fds[0], &phases, sizeof phases) != sizeof phases) phases = {};
     ::close(fds[0]);
     if (child > 0) ::waitpid(child, nullptr, 0);
-    return ms;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    return phases;
 }
 
 // Each iteration times one whole client start-up and, right after, the skin's
@@ -184,16 +239,19 @@ void BM_SkinShareOfStartup(benchmark::State& state)
     if (!display) return state.SkipWithError("no Xvfb display");
     pid_t warm = -1;
     start_and_wait_for_map(display.get(), MARVOLI_CLIENT_PATH, warm);
-    stop_process(warm);
-    std::vector<double> skin, startup;
+    session().stop(warm);
+    std::vector<double> skin, startup, machine, load, apply;
     for (auto _ : state) {
         pid_t client = -1;
         const double startup_ms = start_and_wait_for_map(display.get(), MARVOLI_CLIENT_PATH, client);
-        stop_process(client);
-        const double skin_ms = skin_start_in_fresh_process();
+        session().stop(client);
+        const SkinPhases phases = skin_start_in_fresh_process();
         if (startup_ms < 0) return state.SkipWithError("the window never mapped");
-        if (skin_ms < 0) return state.SkipWithError("the skin engine did not load");
-        skin.push_back(skin_ms);
+        if (phases.machine < 0) return state.SkipWithError("the skin engine did not load");
+        skin.push_back(phases.total());
+        machine.push_back(phases.machine);
+        load.push_back(phases.load);
+        apply.push_back(phases.apply);
         startup.push_back(startup_ms);
     }
     const double skin_median = median(skin), startup_median = median(startup);
@@ -206,6 +264,8 @@ void BM_SkinShareOfStartup(benchmark::State& state)
                 "(target <= 10 %%); means %.2f of %.1f ms: %.1f %%\n",
                 skin_median, startup_median, 100 * skin_median / startup_median, skin_mean, startup_mean,
                 100 * skin_mean / startup_mean);
+    std::printf("  skin phases (medians): machine %.2f ms, engine load %.2f ms, apply_skin %.2f ms\n", median(machine),
+                median(load), median(apply));
 }
 BENCHMARK(BM_SkinShareOfStartup)->Iterations(20)->Unit(benchmark::kMillisecond);
 

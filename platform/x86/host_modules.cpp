@@ -79,8 +79,7 @@ const X86HostExport* HostModuleTable::export_at(std::uint32_t slot) const
 
 std::vector<std::uint8_t> HostModuleTable::thunk_code(const X86HostExport& entry)
 {
-    constexpr std::uint8_t int3 = 0xCC;
-    std::vector<std::uint8_t> code{int3};
+    std::vector<std::uint8_t> code{trap_opcode};
     std::uint32_t popped = entry.convention == X86Convention::callee_cleans ? 4u * entry.argument_count : 0u;
     if (popped == 0) {
         code.push_back(0xC3);  // ret
@@ -89,7 +88,7 @@ std::vector<std::uint8_t> HostModuleTable::thunk_code(const X86HostExport& entry
         code.push_back(static_cast<std::uint8_t>(popped & 0xFF));
         code.push_back(static_cast<std::uint8_t>(popped >> 8));
     }
-    code.resize(slot_size, int3);
+    code.resize(slot_size, trap_opcode);
     return code;
 }
 

@@ -15,6 +15,8 @@ namespace x86_detail {
 class HostModuleTable {
 public:
     static constexpr std::uint32_t slot_size = 8;
+    // The one-byte trap (int3) that hands a thunk to the host; it also fills unused slots.
+    static constexpr std::uint8_t trap_opcode = 0xCC;
 
     // `slot_count` slots; slot 0 is kept back for the call sentinel.
     explicit HostModuleTable(std::uint32_t slot_count);

@@ -61,6 +61,9 @@ struct X86Machine::State {
     void stop(X86CallEnd reason);
 
     X86Machine& owner;
+    // The thunk area's bytes, lent to the engine (so declared before it, to outlive it):
+    // filled on the host, it needs no copy through the emulator at start.
+    std::vector<std::uint8_t> thunk_memory = std::vector<std::uint8_t>(thunk_area_size, HostModuleTable::trap_opcode);
     UnicornEngine engine;
     AddressSpace space;
     HostModuleTable modules;
@@ -81,13 +84,13 @@ bool X86Machine::State::set_up()
 {
     uc_engine* uc = engine.get();
     if (uc_mem_map(uc, stack_base, stack_size, UC_PROT_READ | UC_PROT_WRITE) != UC_ERR_OK) return false;
-    if (uc_mem_map(uc, thunk_base, thunk_area_size, UC_PROT_READ | UC_PROT_EXEC) != UC_ERR_OK) return false;
+    // Every unused slot traps like the sentinel would if it were ever executed.
+    if (uc_mem_map_ptr(uc, thunk_base, thunk_area_size, UC_PROT_READ | UC_PROT_EXEC, thunk_memory.data()) !=
+        UC_ERR_OK) {
+        return false;
+    }
     if (uc_mem_map(uc, segment_table, page_size, UC_PROT_READ | UC_PROT_WRITE) != UC_ERR_OK) return false;
     if (uc_mem_map(uc, thread_block, page_size, UC_PROT_READ | UC_PROT_WRITE) != UC_ERR_OK) return false;
-
-    // Every unused slot traps like the sentinel would if it were ever executed.
-    std::vector<std::uint8_t> traps(thunk_area_size, 0xCC);
-    if (uc_mem_write(uc, thunk_base, traps.data(), traps.size()) != UC_ERR_OK) return false;
 
     // The thread block fields that code may look at: no exception handler (-1), the
     // stack's top and bottom, and its own address.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,8 @@ void stop_process(pid_t pid)
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
     for (int i = 0; i < 50; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        const pid_t reaped = ::waitpid(pid, nullptr, WNOHANG);
+        if (reaped == pid || (reaped < 0 && errno == ECHILD)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ::kill(pid, SIGKILL);
@@ -72,6 +74,12 @@ XSession::~XSession()
 {
     for (pid_t pid : programs_) stop_process(pid);
     stop_process(xvfb_);
+}
+
+void XSession::stop(pid_t pid)
+{
+    std::erase(programs_, pid);
+    stop_process(pid);
 }
 
 pid_t XSession::start(const std::vector<std::string>& argv)

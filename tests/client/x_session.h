@@ -18,6 +18,8 @@ public:
 
     // Starts a program with DISPLAY set to this session; its pid, or -1.
     pid_t start(const std::vector<std::string>& argv);
+    // Stops a program that start() began, and forgets it (its pid may be reused later).
+    void stop(pid_t pid);
     // Runs a command (through the shell, with DISPLAY set) under a time limit; its output.
     std::string run(const std::string& command, int seconds = 20) const;
 
@@ -27,4 +29,6 @@ private:
     std::vector<pid_t> programs_;
 };
 
+// Asks a child process to end (SIGTERM, SIGKILL after 5 s) and reaps it; returns at
+// once for a pid that is not a living child of this process.
 void stop_process(pid_t pid);

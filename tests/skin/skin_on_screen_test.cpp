@@ -88,7 +88,7 @@ protected:
             std::ifstream file(name + ".png", std::ios::binary);
             shot.image = decode_png_rgba(Bytes(std::istreambuf_iterator<char>(file), {}));
         }
-        stop_process(client);
+        x.stop(client);
         return shot;
     }
 
