@@ -3,7 +3,8 @@
 // MapNotify of the program's top-level window. Also the client's peak
 // resident memory once it sits idle, and the share of its start-up that the
 // skin takes: the emulated machine made, the engine loaded and the skin
-// applied, timed inside a fresh process, against the client's whole start-up.
+// applied, timed inside a freshly started process, against the client's whole
+// start-up.
 // And what loading the two largest libraries (libcurl with the libraries it
 // needs, libunicorn) adds to any program's start-up before main.
 //
@@ -26,9 +27,6 @@
 #include <thread>
 #include <vector>
 
-#include "client/skin_binding.h"
-#include "client/ui_skin_theme.h"
-#include "platform/x86/x86_machine.h"
 #include "tests/client/x_session.h"
 #include "tests/http/loopback_server.h"
 
@@ -187,10 +185,8 @@ BENCHMARK(BM_LargeLibraryLoad)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ClientPeakRssAtIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// What a fresh process spends on the skin, in milliseconds: making the client's
-// MemoryModule and the emulated machine (the CPU emulator's start), loading the
-// engine (host module, image, relocations, DllMain) and applying the skin with
-// the toolkit's theme. Negative when the child failed.
+// What the skin's start costs a freshly started process, in milliseconds (see
+// skin_start_probe); negative phases when the probe failed.
 struct SkinPhases {
     double machine = -1, load = -1, apply = -1;
     double total() const { return machine + load + apply; }
@@ -198,41 +194,18 @@ struct SkinPhases {
 
 SkinPhases skin_start_in_fresh_process()
 {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        auto since = [](Clock::time_point& mark) {
-            const auto now = Clock::now();
-            const double ms = std::chrono::duration<double, std::milli>(now - mark).count();
-            mark = now;
-            return ms;
-        };
-        SkinPhases phases;
-        auto mark = Clock::now();
-        make_client_module();
-        set_skin_theme(&ui_skin_theme());
-        x86_process_machine();
-        phases.machine = since(mark);
-        load_skin_engine();
-        phases.load = since(mark);
-        apply_skin();
-        phases.apply = since(mark);
-        if (client_module->base() == 0) phases = {};  // no engine: nothing was measured
-        const bool written = ::write(fds[1], &phases, sizeof phases) == sizeof phases;
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(fds[1]);
     SkinPhases phases;
-    if (child < 0 || ::read(fds[0], &phases, sizeof phases) != sizeof phases) phases = {};
-    ::close(fds[0]);
-    if (child > 0) ::waitpid(child, nullptr, 0);
+    FILE* probe = ::popen(MARVOLI_SKIN_PROBE_PATH, "r");
+    if (probe == nullptr) return phases;
+    if (std::fscanf(probe, "%lf %lf %lf", &phases.machine, &phases.load, &phases.apply) != 3) phases = {};
+    if (::pclose(probe) != 0) phases = {};
     return phases;
 }
 
 // Each iteration times one whole client start-up and, right after, the skin's
 // part in a fresh process; the medians keep a busy machine's outliers out.
+// The skin's part leaves out loading libunicorn before main; the line after
+// the share adds it (an empty program with and without the library).
 void BM_SkinShareOfStartup(benchmark::State& state)
 {
     auto display = open_display();
@@ -240,7 +213,7 @@ void BM_SkinShareOfStartup(benchmark::State& state)
     pid_t warm = -1;
     start_and_wait_for_map(display.get(), MARVOLI_CLIENT_PATH, warm);
     session().stop(warm);
-    std::vector<double> skin, startup, machine, load, apply;
+    std::vector<double> skin, startup, machine, load, apply, library;
     for (auto _ : state) {
         pid_t client = -1;
         const double startup_ms = start_and_wait_for_map(display.get(), MARVOLI_CLIENT_PATH, client);
@@ -253,6 +226,7 @@ void BM_SkinShareOfStartup(benchmark::State& state)
         load.push_back(phases.load);
         apply.push_back(phases.apply);
         startup.push_back(startup_ms);
+        library.push_back(run_to_exit_ms(MARVOLI_EMPTY_UNICORN_PATH) - run_to_exit_ms(MARVOLI_EMPTY_PATH));
     }
     const double skin_median = median(skin), startup_median = median(startup);
     const double skin_mean = std::accumulate(skin.begin(), skin.end(), 0.0) / skin.size();
@@ -266,6 +240,9 @@ void BM_SkinShareOfStartup(benchmark::State& state)
                 100 * skin_mean / startup_mean);
     std::printf("  skin phases (medians): machine %.2f ms, engine load %.2f ms, apply_skin %.2f ms\n", median(machine),
                 median(load), median(apply));
+    const double with_library = skin_median + median(library);
+    std::printf("  with libunicorn's load before main (%.2f ms): %.2f ms, %.1f %% of start-up\n", median(library),
+                with_library, 100 * with_library / startup_median);
 }
 BENCHMARK(BM_SkinShareOfStartup)->Iterations(20)->Unit(benchmark::kMillisecond);
 
