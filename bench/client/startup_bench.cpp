@@ -161,6 +161,8 @@ void BM_ClientPeakRssAtIdle(benchmark::State& state)
     state.counters["peak_rss_MB"] = peak;
     std::printf("client peak RSS at idle: %.1f MB (target <= 40 MB)\n", peak);
 }
+BENCHMARK(BM_ClientPeakRssAtIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // What loading each large library (with the libraries it needs in turn) adds
 // to any start-up: an empty program linked against it, against the same
 // program linked against nothing; medians of paired runs.
@@ -182,8 +184,6 @@ void BM_LargeLibraryLoad(benchmark::State& state)
                 median(curl) - base, median(unicorn) - base, base);
 }
 BENCHMARK(BM_LargeLibraryLoad)->Iterations(30)->Unit(benchmark::kMillisecond);
-
-BENCHMARK(BM_ClientPeakRssAtIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What the skin's start costs a freshly started process, in milliseconds (see
 // skin_start_probe); negative phases when the probe failed.
