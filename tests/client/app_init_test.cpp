@@ -110,8 +110,8 @@ protected:
 
     bool updater_ran_briefly() { return updater_arguments(std::chrono::seconds(1)).has_value(); }
 
-    TempDir client_folder;
-    TempDir state;
+    ScratchFolder client_folder;
+    ScratchFolder state;
     SimProcess sim;
     RecordingWindow window;
 };

@@ -25,7 +25,7 @@ public:
     std::vector<nlohmann::json> requests() const;
 
 private:
-    TempDir state_;
+    ScratchFolder state_;
     SimProcess process_;
     std::string address_;
     std::string app_key_ = "0123456789abcdefghijklmno";

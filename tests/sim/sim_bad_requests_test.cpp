@@ -15,7 +15,7 @@ std::string body_of(const std::string& reply)
 
 TEST(SimBadRequests, RefusedClearlyWithoutHarm)
 {
-    TempDir dir;
+    ScratchFolder dir;
     SimProcess sim;
     ASSERT_TRUE(sim.start(sim_args("127.0.0.1", dir.path() + "/state", {"--code", "star=GOODCODE"})));
     const int star = port_of(sim.url("star"));

@@ -35,7 +35,7 @@ protected:
         return answer["code"] == 1 ? answer["data"]["session"].get<std::string>() : "";
     }
 
-    TempDir dir;
+    ScratchFolder dir;
     SimProcess sim;
 };
 
@@ -361,7 +361,7 @@ namespace {
 // Certificate files given on the command line replace the generated ones.
 TEST(SimGivenCertificate, ServesHttpsWithTheGivenFiles)
 {
-    TempDir dir;
+    ScratchFolder dir;
     SimProcess maker;
     ASSERT_TRUE(maker.start(sim_args("127.0.0.7", dir.path() + "/made")));
     ASSERT_EQ(maker.stop(), 0);

@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(sim.stop(), 0) << sim.stderr_text(); }
 
-    TempDir dir;
+    ScratchFolder dir;
     SimProcess sim;
 };
 
@@ -169,7 +169,7 @@ TEST_F(SimFaults, ClaimImageAndUpdateFileFaults)
 
 TEST(SimShutdown, SignalEndsASlowAnswerAndTheProgram)
 {
-    TempDir dir;
+    ScratchFolder dir;
     SimProcess sim;
     ASSERT_TRUE(sim.start(sim_args("127.0.0.1", dir.path() + "/state")));
     auto pending =

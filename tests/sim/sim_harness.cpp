@@ -41,18 +41,6 @@ int exit_status_of(int status)
 
 }  // namespace
 
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "marvoli-sim-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
 SimProcess::~SimProcess()
 {
     if (pid_ > 0) stop(SIGKILL, 5);

@@ -8,18 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/scratch_folder.h"
+
 inline std::string utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
-
-// A temporary directory, removed with its content at the end of the test.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 class SimProcess {
 public:
@@ -46,7 +37,7 @@ private:
     std::string stderr_path_;
     std::string ready_line_;
     std::map<std::string, std::string> urls_;
-    TempDir scratch_;
+    ScratchFolder scratch_;
 };
 
 // Arguments for a simulator on the address with every port taken fresh, so

@@ -27,7 +27,7 @@ std::map<std::string, std::string> read_conf(const std::string& path)
 
 TEST(SimStartup, WritesConfServesThroughItAndStopsCleanly)
 {
-    TempDir dir;
+    ScratchFolder dir;
     SimProcess sim;
     const std::string conf_path = dir.path() + "/marvoli.conf";
     ASSERT_TRUE(
@@ -75,7 +75,7 @@ TEST(SimStartup, KeyComesFromOptionEnvironmentOrChance)
         {{}, {}, ""},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        ScratchFolder dir;
         SimProcess sim;
         std::vector<std::string> extra = c.extra;
         extra.insert(extra.end(), {"--write-conf", dir.path() + "/marvoli.conf"});
@@ -94,7 +94,7 @@ TEST(SimStartup, KeyComesFromOptionEnvironmentOrChance)
 // The one test that uses the fixed service ports, on an address of its own.
 TEST(SimStartup, FixedServicePortsAndTakenPortIsAnError)
 {
-    TempDir dir;
+    ScratchFolder dir;
     SimProcess first;
     ASSERT_TRUE(first.start({"--bind", "127.77.0.1", "--http-port", "0", "--https-port", "0", "--state-dir",
                              dir.path() + "/a", "--code", "star=STARCODE1", "--code", "pp=PPCODE1"}))
@@ -151,7 +151,7 @@ TEST(SimStartup, BadOptionsAreRefusedWithAReason)
 
 TEST(SimStartup, UnusableStateDirectoryIsAnError)
 {
-    TempDir dir;
+    ScratchFolder dir;
     const std::string shared = dir.path() + "/shared";
     ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);

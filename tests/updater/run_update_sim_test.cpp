@@ -38,7 +38,7 @@ protected:
     }
 
     ScratchFolder scratch, folder;
-    TempDir state;
+    ScratchFolder state;
     SimProcess sim;
     RecordingUpdateWindow window;
     std::string new_program;

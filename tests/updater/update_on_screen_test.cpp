@@ -93,7 +93,7 @@ protected:
     }
 
     ScratchFolder install, scratch;
-    TempDir state;
+    ScratchFolder state;
     SimProcess sim;
     XSession x;
     pid_t client = -1;
