@@ -38,7 +38,9 @@ constexpr std::uint32_t dialect_options =
     // "[]" matches nothing and "[^]" any character.
     PCRE2_ALLOW_EMPTY_CLASS |
     // Without the multi-line option "$" matches only at the very end, not before a last line feed.
-    PCRE2_DOLLAR_ENDONLY;
+    PCRE2_DOLLAR_ENDONLY |
+    // With it "^" also matches after a line feed that ends the subject: "^" finds two places in "a\n".
+    PCRE2_ALT_CIRCUMFLEX;
 
 // Bounds on one search, so that a pattern that backtracks catastrophically fails
 // instead of running on. The match limit bounds the work (the JIT honours it too);

@@ -1,6 +1,9 @@
 #include "common/regex/ecmascript_pattern.h"
 
+#include <optional>
 #include <vector>
+
+#include "common/regex/large_repeat.h"
 
 namespace regex_detail {
 namespace {
@@ -129,6 +132,71 @@ std::size_t append_escape(std::u16string& out, std::u16string_view pattern, std:
     return at;
 }
 
+struct Repeat {
+    std::uint64_t least = 0;
+    std::optional<std::uint64_t> most;  // std::nullopt: no upper bound
+    std::size_t last = 0;               // index of the closing "}" (or of the "?" or "+" after it)
+    RepeatKind kind = RepeatKind::greedy;
+};
+
+// Bounds beyond this are left to PCRE2, which refuses them; ECMAScript takes any.
+constexpr std::uint64_t largest_rewritten_bound = 0xFFFF'FFFF;
+
+bool is_digit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+
+// Reads the decimal number at `at`; std::nullopt when there is none or it is too large.
+std::optional<std::uint64_t> read_bound(std::u16string_view pattern, std::size_t& at)
+{
+    if (at >= pattern.size() || !is_digit(pattern[at])) return std::nullopt;
+    std::uint64_t value = 0;
+    bool too_large = false;
+    for (; at < pattern.size() && is_digit(pattern[at]); ++at) {
+        value = value * 10 + (pattern[at] - u'0');
+        if (value > largest_rewritten_bound) {
+            too_large = true;
+            value = 0;
+        }
+    }
+    if (too_large) return std::nullopt;
+    return value;
+}
+
+// "{n}", "{n,}" or "{n,m}" at `at`, with bounds up to largest_rewritten_bound, in order;
+// std::nullopt for anything else (a "{" that starts no repeat is a character in both grammars).
+std::optional<Repeat> read_repeat(std::u16string_view pattern, std::size_t at)
+{
+    Repeat repeat;
+    std::size_t next = at + 1;
+    const std::optional<std::uint64_t> least = read_bound(pattern, next);
+    if (!least || next >= pattern.size()) return std::nullopt;
+    repeat.least = *least;
+    repeat.most = least;
+    if (pattern[next] == u',') {
+        ++next;
+        repeat.most = std::nullopt;
+        if (next < pattern.size() && is_digit(pattern[next])) {
+            repeat.most = read_bound(pattern, next);
+            if (!repeat.most || *repeat.most < repeat.least) return std::nullopt;
+        }
+    }
+    if (next >= pattern.size() || pattern[next] != u'}') return std::nullopt;
+    repeat.last = next;
+    if (next + 1 < pattern.size() && (pattern[next + 1] == u'?' || pattern[next + 1] == u'+')) {
+        repeat.kind = pattern[next + 1] == u'?' ? RepeatKind::lazy : RepeatKind::possessive;
+        repeat.last = next + 1;
+    }
+    return repeat;
+}
+
+bool beyond_pcre2(const Repeat& repeat)
+{
+    return repeat.least > largest_pcre2_repeat || (repeat.most && *repeat.most > largest_pcre2_repeat);
+}
+
+bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 }  // namespace
 
 std::u16string pcre2_pattern_from_ecmascript(std::u16string_view pattern)
@@ -136,30 +204,79 @@ std::u16string pcre2_pattern_from_ecmascript(std::u16string_view pattern)
     std::u16string out;
     out.reserve(pattern.size() + 16);
     bool in_class = false;
+    // Where the output of the last item that matches one character in one way
+    // starts, while a repeat may still follow it.
+    std::optional<std::size_t> one_character_item;
     for (std::size_t at = 0; at < pattern.size(); ++at) {
         const char16_t unit = pattern[at];
-        if (unit == u'\\' && at + 1 < pattern.size()) {
-            at = append_escape(out, pattern, at + 1, in_class);
+        if (in_class) {
+            if (unit == u'\\' && at + 1 < pattern.size()) {
+                at = append_escape(out, pattern, at + 1, in_class);
+            } else if (unit == u'[') {
+                out += u"\\[";
+            } else {
+                // With PCRE2_ALLOW_EMPTY_CLASS a "]" right after "[" or "[^" closes
+                // the class too, as in ECMAScript ("[]" never matches, "[^]" matches anything).
+                if (unit == u']') in_class = false;
+                out += unit;
+            }
             continue;
         }
-        if (in_class) {
-            if (unit == u'[') {
-                out += u"\\[";
+        if (unit == u'{') {
+            if (const std::optional<Repeat> repeat = read_repeat(pattern, at)) {
+                if (one_character_item && beyond_pcre2(*repeat)) {
+                    const std::u16string item = out.substr(*one_character_item);
+                    out.resize(*one_character_item);
+                    out += one_character_repeat(item, repeat->least, repeat->most, repeat->kind);
+                } else {
+                    out += pattern.substr(at, repeat->last + 1 - at);
+                }
+                at = repeat->last;
+                one_character_item.reset();
                 continue;
             }
-            // With PCRE2_ALLOW_EMPTY_CLASS a "]" right after "[" or "[^" closes
-            // the class too, as in ECMAScript ("[]" never matches, "[^]" matches anything).
-            if (unit == u']') in_class = false;
-        } else if (unit == u'[') {
-            in_class = true;
-            out += unit;
-            if (at + 1 < pattern.size() && pattern[at + 1] == u'^') {
-                out += u'^';
-                ++at;
+        }
+        const std::size_t item_start = out.size();
+        if (unit == u'\\' && at + 1 < pattern.size()) {
+            const std::size_t letter_at = at + 1;
+            const char16_t letter = pattern[letter_at];
+            at = append_escape(out, pattern, letter_at, in_class);
+            if (letter == u'b' || letter == u'B' || is_digit(letter)) {
+                one_character_item.reset();  // an assertion or a back-reference
+            } else if (letter == u'c' && at == letter_at) {
+                one_character_item = out.size() - 1;  // a backslash, then the "c" that a repeat takes
+            } else {
+                one_character_item = item_start;
             }
             continue;
         }
         out += unit;
+        switch (unit) {
+        case u'[':
+            in_class = true;
+            one_character_item = item_start;
+            if (at + 1 < pattern.size() && pattern[at + 1] == u'^') {
+                out += u'^';
+                ++at;
+            }
+            break;
+        case u'(':
+        case u')':
+        case u'|':
+        case u'^':
+        case u'$':
+        case u'*':
+        case u'+':
+        case u'?':
+            one_character_item.reset();
+            break;
+        default:
+            // The second half of a surrogate pair belongs to the character its first half began.
+            if (!(at > 0 && is_low_surrogate(unit) && is_high_surrogate(pattern[at - 1]))) {
+                one_character_item = item_start;
+            }
+            break;
+        }
     }
     return out;
 }

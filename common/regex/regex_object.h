@@ -27,6 +27,15 @@
 //   inline options such as "(?i)", start-of-pattern items such as "(*CR)", and
 //   decimal escapes beyond the number of groups (read as octal, "\12" is a line feed);
 // - \uD800 to \uDFFF (halves of surrogate pairs) do not compile; no GBK text holds them;
+// - a repeat bound above 65535 compiles only on an item that matches one character
+//   (a character, a class, ".", an escape such as \d), where it is split into
+//   repeats PCRE2 can count (it counts to 65535). "(ab){1,100000}" does not
+//   compile: PCRE2 compiles a repeated group as that many copies of itself, far
+//   beyond its size limit at such counts, and no shorter rewrite keeps what the
+//   group's inner groups capture and the order in which its choices are tried.
+//   Nor do a bound from 4,294,967,295 on, or a
+//   difference between the two bounds above about 16 million (the split nests
+//   one group per 65535, and PCRE2 nests at most 250);
 // - a search whose backtracking goes beyond the limits (10,000,000 steps, 64 MiB)
 //   fails (false, no matches) instead of running on.
 //

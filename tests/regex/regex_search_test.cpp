@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"FirstMatchOnly", "a.", "a1a2", {.global = false}, true, {"a1"}, {}},
         SearchCase{"MultilineByDefault", "^b$", "a\nb\nc", {}, true, {"b"}, {}},
         SearchCase{"SingleLine", "^b$", "a\nb\nc", {.multiline = false}, true, {}, {}},
+        SearchCase{"CircumflexAfterAFinalLineFeed", "^", "a\n", {}, true, {"", ""}, {}},
+        SearchCase{"CircumflexSingleLine", "^", "a\n", {.multiline = false}, true, {""}, {}},
         SearchCase{"DollarOnlyAtVeryEnd", "c$", "a\nc\n", {.multiline = false}, true, {}, {}},
         SearchCase{"DotSkipsLineFeedOnly", "a.b", "a\nb a\rb", {}, true, {"a\rb"}, {}},
         // After an empty match the next try starts one character on, never at the same place.
@@ -88,6 +90,74 @@ INSTANTIATE_TEST_SUITE_P(
         // Not a POSIX class: a class of "[:alph" followed by one or more "]".
         SearchCase{"BracketInsideAClassIsACharacter", "[[:alpha:]]+", "b:]]", {}, true, {":]]"}, {}}),
     [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+// Repeat bounds above 65535 (PCRE2's own limit): the lengths of the matches and of their groups.
+struct LargeRepeatCase {
+    const char* name;
+    std::string pattern;
+    std::string subject;
+    std::vector<std::vector<std::size_t>> lengths;  // per match: the whole match, then each group
+};
+
+void PrintTo(const LargeRepeatCase& c, std::ostream* out) { *out << c.name; }
+
+std::string repeated(std::string_view text, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+class LargeRepeat : public testing::TestWithParam<LargeRepeatCase> {};
+
+TEST_P(LargeRepeat, MatchesAsOneRepeatWould)
+{
+    const LargeRepeatCase& c = GetParam();
+    RegexObject regex;
+    ASSERT_TRUE(regex.search(c.pattern, c.subject));
+    std::vector<std::vector<std::size_t>> lengths;
+    for (int match = 1; match <= regex.match_count(); ++match) {
+        std::vector<std::size_t>& found = lengths.emplace_back();
+        found.push_back(regex.match_text(match).size());
+        for (int group = 1; group <= regex.submatch_count(); ++group) {
+            found.push_back(regex.submatch_text(match, group).size());
+        }
+    }
+    EXPECT_EQ(lengths, c.lengths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LargeRepeat,
+    testing::Values(
+        LargeRepeatCase{"UpperBound", "a{1,100000}", std::string(100001, 'a'), {{100000}, {1}}},
+        LargeRepeatCase{"ExactCount", "a{100000}", std::string(200001, 'a'), {{100000}, {100000}}},
+        LargeRepeatCase{"ExactCountNotReached", "^a{100000}", std::string(99999, 'a'), {}},
+        LargeRepeatCase{"LowerBoundOnly", "a{70000,}b", std::string(150000, 'a') + "b", {{150001}}},
+        LargeRepeatCase{"LowerBoundNotReached", "^a{70000,}", std::string(69999, 'a'), {}},
+        LargeRepeatCase{"BothBoundsLarge", "a{70000,140000}", std::string(150000, 'a'), {{140000}}},
+        // The greedy repeat tries the largest count first and gives back across its 65535-long parts.
+        LargeRepeatCase{"GreedyTakesAll", "(a{0,100000})(a*)", std::string(70000, 'a'), {{70000, 70000, 0}, {0, 0, 0}}},
+        LargeRepeatCase{"GreedyGivesBack", "(a{0,200000})(a{6000})", std::string(70000, 'a'), {{70000, 64000, 6000}}},
+        // The lazy one tries the smallest count first and takes more across those parts.
+        LargeRepeatCase{"LazyTakesLeast", "(a{1,100000}?)(a*)", std::string(70000, 'a'), {{70000, 1, 69999}}},
+        LargeRepeatCase{"LazyTakesMore", "(a{1,200000}?)b", std::string(140000, 'a') + "b", {{140001, 140000}}},
+        LargeRepeatCase{"PossessiveGivesNothingBack", "a{1,100000}+a", std::string(100, 'a'), {}},
+        LargeRepeatCase{"ClassEscapeAndDot", "[ab]{70000}\\d{70000}.{70000}",
+                        repeated("ab", 35000) + std::string(70000, '7') + std::string(70000, '.'), {{210000}}},
+        LargeRepeatCase{"AfterAnAlternative", "x|b{70000}", "x" + std::string(70000, 'b'), {{1}, {70000}}},
+        LargeRepeatCase{"ControlEscapeWithoutALetter", "\\c{70000}", "\\" + std::string(70000, 'c'), {{70001}}},
+        LargeRepeatCase{"UnclosedBraceIsText", "a{1,100000", "a{1,100000", {{10}}}),
+    [](const testing::TestParamInfo<LargeRepeatCase>& info) { return std::string(info.param.name); });
+
+// A repeated group is compiled as copies of itself, which keep no sound order for
+// its groups and choices once split; such bounds still fail, as do bounds beyond 2^32.
+TEST(LargeRepeat, GroupsAndHugeBoundsDoNotCompile)
+{
+    for (const char* pattern : {"(a){100000}", "(?:ab){1,100000}", "a{99999999999}"}) {
+        RegexObject regex;
+        EXPECT_FALSE(regex.search(pattern, "ab")) << pattern;
+    }
+}
 
 TEST(RegexSearchLimits, CatastrophicBacktrackingFailsInsteadOfRunningOn)
 {
