@@ -8,7 +8,7 @@
 #include "client/skin_binding.h"
 #include "client/ui_skin_theme.h"
 #include "client/window_events.h"
-#include "common/text/base64_payload.h"
+#include "platform/base/base64.h"
 #include "platform/ui/ui_toolkit.h"
 
 namespace {

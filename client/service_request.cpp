@@ -2,8 +2,9 @@
 
 #include "client/busy_cursor.h"
 #include "common/http/web_request.h"
-#include "common/text/base64_payload.h"
 #include "common/text/encoding.h"
+#include "common/text/text_primitives.h"
+#include "platform/base/base64.h"
 
 namespace {
 

@@ -3,9 +3,11 @@
 # platform/, common/, client/ and updater/ waits for.
 #
 # The layers run one way: client/ and updater/ use common/, common/ uses
-# platform/. Above platform/ no file includes a header of the libraries the
-# platform layer wraps (curl, FLTK, iconv, libpng, Unicorn): the platform
-# headers are the whole interface a second implementation of it would provide.
+# platform/. client/ and updater/ are two programs side by side: neither
+# includes the other's headers. Above platform/ no file includes a header of
+# the libraries the platform layer wraps (curl, FLTK, iconv, libpng, Unicorn):
+# the platform headers are the whole interface a second implementation of it
+# would provide.
 # Every offending line is reported, then the step fails.
 
 if(NOT SOURCE_DIR)
@@ -24,6 +26,7 @@ foreach(layer platform common client updater)
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR}
        ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.hpp ${SOURCE_DIR}/${layer}/*.inc
        ${SOURCE_DIR}/${layer}/*.c ${SOURCE_DIR}/${layer}/*.cc ${SOURCE_DIR}/${layer}/*.cpp)
+  set(sibling "")
   if(layer STREQUAL "platform")
     set(forbidden "[\"<](${folders_above_platform})/")
     set(reason "platform/ includes only platform/ and system headers")
@@ -33,6 +36,12 @@ foreach(layer platform common client updater)
   else()
     set(forbidden "[\"<]((${folders_above_client})/|${platform_library_headers})")
     set(reason "${layer}/ includes no platform library's header and no test, tool or simulator code")
+    if(layer STREQUAL "client")
+      set(sibling "updater")
+    else()
+      set(sibling "client")
+    endif()
+    set(sibling_reason "${layer}/ never includes ${sibling}/: move what both programs need down into common/")
   endif()
   foreach(file IN LISTS files)
     file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include")
@@ -40,6 +49,9 @@ foreach(layer platform common client updater)
       if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*${forbidden}")
         string(STRIP "${line}" line)
         string(APPEND offences "  ${file}: ${line}\n      (${reason})\n")
+      elseif(sibling AND line MATCHES "^[ \t]*#[ \t]*include[ \t]*[\"<]${sibling}/")
+        string(STRIP "${line}" line)
+        string(APPEND offences "  ${file}: ${line}\n      (${sibling_reason})\n")
       endif()
     endforeach()
   endforeach()

@@ -1,16 +1,18 @@
 // The picture payload path: text_after cuts the data-URL prefix, base64_decode
 // reads the rest (spaces, full-width spaces and CR LF pairs dropped). The cut
 // must be a tail of the text; decoding gives at most three bytes per four
-// characters; and whatever bytes come out encode and decode back to themselves.
+// characters; and whatever bytes come out encode and decode back to themselves. The
+// strict decode takes exactly the texts the encoding gives.
 //
 // Flags: bit 0 ignore_case, bit 1 strip_zeros, bit 2 decode the whole text
 // (no cut). Texts: the position byte, the marker, the payload text.
 
+#include <optional>
 #include <string>
 
-#include "common/http/base64_encode.h"
-#include "common/text/base64_payload.h"
+#include "common/text/text_primitives.h"
 #include "fuzz/fuzz_input.h"
+#include "platform/base/base64.h"
 
 namespace {
 
@@ -45,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(decoded.empty() || pumped_groups > 0, "a decode without a single pump call");
     if (strip_zeros) fuzz::check(decoded.empty() || decoded.back() != 0, "strip_zeros left a trailing zero");
 
-    fuzz::check(base64_decode(base64_encode(decoded)) == decoded, "encode then decode changes the bytes");
+    const std::string encoded = base64_encode(decoded);
+    fuzz::check(base64_decode(encoded) == decoded, "encode then decode changes the bytes");
+    fuzz::check(base64_decode_strict(encoded) == decoded, "the strict decode reads an encoding otherwise");
+    if (const std::optional<Bytes> strict = base64_decode_strict(payload)) {
+        fuzz::check(base64_encode(*strict) == payload, "the strict decode took a text the encoding never gives");
+    }
     return 0;
 }

@@ -1,7 +1,7 @@
 # Included by the top-level CMakeLists.txt when MARVOLI_FUZZ is on, before any
 # folder is added: every library is then built with libFuzzer's coverage
 # instrumentation and AddressSanitizer/UndefinedBehaviorSanitizer, so the
-# targets in fuzz/ see into the code they drive. bench/fuzz/run_fuzz.sh
+# targets in fuzz/ see into the code they drive. fuzz/run_fuzz.sh
 # configures such a tree.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "MARVOLI_FUZZ needs clang: -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")

@@ -3,12 +3,12 @@
 # time, one after the other, then prints per target: the CPU seconds it used
 # (user + system; on a busy machine less than the wall time asked for),
 # executions, coverage (libFuzzer's final cov/ft), corpus size and crashes.
-# Not part of the test run.
+# The test run only replays the seeds and saved failures (fuzz_replay_<target>).
 #
-#   bash bench/fuzz/run_fuzz.sh                      # every target, 60 s each
-#   bash bench/fuzz/run_fuzz.sh --seconds 600        # longer runs
-#   bash bench/fuzz/run_fuzz.sh --targets http_text,png_decode --seconds 30
-#   bash bench/fuzz/run_fuzz.sh -- -max_len=65536    # extra libFuzzer flags for every target
+#   bash fuzz/run_fuzz.sh                      # every target, 60 s each
+#   bash fuzz/run_fuzz.sh --seconds 600        # longer runs
+#   bash fuzz/run_fuzz.sh --targets http_text,png_decode --seconds 30
+#   bash fuzz/run_fuzz.sh -- -max_len=65536    # extra libFuzzer flags for every target
 #
 # Options:
 #   --seconds N      run time per target (default 60)
@@ -29,7 +29,7 @@
 # The exit status is 1 when a target crashed (or failed to build or start).
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=60
 targets=""
 build_dir="$root/build-fuzz"

@@ -14,7 +14,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   # real windows and servers on this machine
   xvfb xdotool x11-apps zbar-tools imagemagick fonts-wqy-microhei wrk curl openssl
-  # fuzzing (bench/fuzz/run_fuzz.sh): libFuzzer and the sanitizer runtimes, the literal rewriter
+  # the format check (scripts/check_format.sh)
+  clang-format
+  # fuzzing (fuzz/run_fuzz.sh): libFuzzer and the sanitizer runtimes, the literal rewriter
   clang libclang-rt-14-dev python3
 )
 

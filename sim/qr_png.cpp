@@ -1,6 +1,5 @@
 #include "sim/qr_png.h"
 
-#include <openssl/evp.h>
 #include <png.h>
 #include <qrencode.h>
 
@@ -78,14 +77,4 @@ std::string qr_png(const std::string& text)
     png.reserve(1024);
     if (!write_bilevel_png(png, static_cast<png_uint_32>(side), rows.data())) return {};
     return png;
-}
-
-std::string base64_text(const std::string& bytes)
-{
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int written =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    text.resize(written < 0 ? 0 : static_cast<size_t>(written));
-    return text;
 }

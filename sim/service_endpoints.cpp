@@ -2,6 +2,7 @@
 // and the Panda service (one form post that answers with the QR code).
 #include <ctime>
 
+#include "platform/base/base64.h"
 #include "sim/qr_png.h"
 #include "sim/sim_context.h"
 #include "sim/utf8_text.h"
@@ -47,7 +48,7 @@ std::string qr_payload(const std::string& service, const std::string& session, c
 {
     const std::string text = "marvoli-sim:" + service + ":login?session=" + session + "&type=" + details.type +
                              "&proxyId=" + details.proxy_id;
-    const std::string base64 = base64_text(qr_png(text));
+    const std::string base64 = base64_encode(qr_png(text));
     return with_prefix ? png_prefix + base64 : base64;
 }
 

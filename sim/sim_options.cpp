@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <type_traits>
 
 #include "sim/utf8_text.h"
 
@@ -22,6 +23,23 @@ bool parse_int(const std::string& text, long low, long high, long& value)
         return false;
     value = std::stol(text);
     return value >= low && value <= high;
+}
+
+// Takes an option's value; false when the value is not acceptable.
+using OptionSetter = std::function<bool(const std::string&)>;
+
+// An integer option within [low, high], stored in `target` as a `Unit` (by default
+// the target's own type; hours, say, for a duration kept in seconds).
+template <typename Unit = void, typename Target>
+OptionSetter integer_option(Target& target, long low, long high)
+{
+    using Stored = std::conditional_t<std::is_void_v<Unit>, Target, Unit>;
+    return [&target, low, high](const std::string& text) {
+        long value;
+        if (!parse_int(text, low, high, value)) return false;
+        target = Stored(value);
+        return true;
+    };
 }
 
 bool valid_key(const std::string& key)
@@ -44,15 +62,8 @@ bool valid_host(const std::string& host)
 
 bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options, std::string& error)
 {
-    using Setter = std::function<bool(const std::string&)>;
-    auto port = [](int& target) {
-        return Setter([&target](const std::string& v) {
-            long value;
-            if (!parse_int(v, 0, 65535, value)) return false;
-            target = static_cast<int>(value);
-            return true;
-        });
-    };
+    using Setter = OptionSetter;
+    auto port = [](int& target) { return integer_option(target, 0, 65535); };
     auto text = [](std::string& target) {
         return Setter([&target](const std::string& v) {
             target = v;
@@ -121,56 +132,14 @@ bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options
              options.codes.emplace_back(kind == "star" ? CodeKind::star : CodeKind::panda_piggy, v.substr(equals + 1));
              return true;
          }},
-        {"--update-rate", [&](const std::string& v) { return parse_int(v, 1024, 1L << 40, options.update_rate); }},
-        {"--huge-bytes",
-         [&](const std::string& v) {
-             long value;
-             if (!parse_int(v, 1024, 1L << 30, value)) return false;
-             options.huge_bytes = static_cast<size_t>(value);
-             return true;
-         }},
-        {"--code-uses",
-         [&](const std::string& v) {
-             long value;
-             if (!parse_int(v, 0, 1000000, value)) return false;
-             options.limits.uses_per_code = static_cast<int>(value);
-             return true;
-         }},
-        {"--code-valid-hours",
-         [&](const std::string& v) {
-             long value;
-             if (!parse_int(v, 1, 24L * 3650, value)) return false;
-             options.limits.code_validity = std::chrono::hours(value);
-             return true;
-         }},
-        {"--distributor-pool",
-         [&](const std::string& v) {
-             long value;
-             if (!parse_int(v, -1, 100000000, value)) return false;
-             options.limits.pool_size = value;
-             return true;
-         }},
-        {"--session-ttl",
-         [&](const std::string& v) {
-             long value;
-             if (!parse_int(v, 1, 86400, value)) return false;
-             options.limits.session_ttl = std::chrono::seconds(value);
-             return true;
-         }},
-        {"--max-sessions",
-         [&](const std::string& v) {
-             long value;
-             if (!parse_int(v, 1, 10000000, value)) return false;
-             options.limits.max_sessions = static_cast<size_t>(value);
-             return true;
-         }},
-        {"--threads",
-         [&](const std::string& v) {
-             long value;
-             if (!parse_int(v, 1, 512, value)) return false;
-             options.threads = static_cast<int>(value);
-             return true;
-         }},
+        {"--update-rate", integer_option(options.update_rate, 1024, 1L << 40)},
+        {"--huge-bytes", integer_option(options.huge_bytes, 1024, 1L << 30)},
+        {"--code-uses", integer_option(options.limits.uses_per_code, 0, 1000000)},
+        {"--code-valid-hours", integer_option<std::chrono::hours>(options.limits.code_validity, 1, 24L * 3650)},
+        {"--distributor-pool", integer_option(options.limits.pool_size, -1, 100000000)},
+        {"--session-ttl", integer_option(options.limits.session_ttl, 1, 86400)},
+        {"--max-sessions", integer_option(options.limits.max_sessions, 1, 10000000)},
+        {"--threads", integer_option(options.threads, 1, 512)},
     };
 
     for (size_t i = 0; i < args.size(); ++i) {

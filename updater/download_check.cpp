@@ -7,6 +7,9 @@
 #include <memory>
 #include <optional>
 
+#include "platform/base/ascii.h"
+#include "platform/base/base64.h"
+
 namespace {
 
 struct DigestContextFree {
@@ -19,26 +22,11 @@ struct KeyFree {
 };
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 
-// Strict base64 (padded, no blanks); nullopt when the text is anything else.
-std::optional<Bytes> base64_bytes(std::string_view text)
-{
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    Bytes bytes(text.size() / 4 * 3);
-    const int decoded = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                        static_cast<int>(text.size()));
-    if (decoded < 0) return std::nullopt;
-    std::size_t padding = 0;
-    while (padding < 2 && text[text.size() - 1 - padding] == '=') ++padding;
-    bytes.resize(static_cast<std::size_t>(decoded) - padding);
-    return bytes;
-}
-
 bool same_hex(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
     }
     return true;
 }
@@ -79,8 +67,8 @@ std::string file_sha256_hex(const std::string& path)
 bool ed25519_signature_valid(const Bytes& message, std::string_view signature_base64,
                              std::string_view public_key_base64)
 {
-    const std::optional<Bytes> key_bytes = base64_bytes(public_key_base64);
-    const std::optional<Bytes> signature = base64_bytes(signature_base64);
+    const std::optional<Bytes> key_bytes = base64_decode_strict(public_key_base64);
+    const std::optional<Bytes> signature = base64_decode_strict(signature_base64);
     if (!key_bytes || key_bytes->size() != 32 || !signature) return false;
     Key key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key_bytes->data(), key_bytes->size()));
     DigestContext context(EVP_MD_CTX_new());

@@ -26,7 +26,7 @@
 
 #include "client/client_state.h"
 #include "client/service_actions.h"
-#include "common/text/base64_payload.h"
+#include "platform/base/base64.h"
 #include "platform/ui/png_decode.h"
 #include "tests/client/client_sim.h"
 

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "common/text/base64_payload.h"
+#include "platform/base/base64.h"
 
 namespace {
 

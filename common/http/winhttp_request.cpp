@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "common/http/base64_encode.h"
 #include "common/http/default_headers.h"
 #include "common/http/http_text.h"
 #include "common/text/text_primitives.h"
+#include "platform/base/base64.h"
 
 namespace {
 

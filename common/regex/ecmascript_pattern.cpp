@@ -267,9 +267,7 @@ std::u16string pcre2_pattern_from_ecmascript(std::u16string_view pattern)
         case u'$':
         case u'*':
         case u'+':
-        case u'?':
-            one_character_item.reset();
-            break;
+        case u'?': one_character_item.reset(); break;
         default:
             // The second half of a surrogate pair belongs to the character its first half began.
             if (!(at > 0 && is_low_surrogate(unit) && is_high_surrogate(pattern[at - 1]))) {

@@ -13,9 +13,3 @@ inline std::size_t gbk_boundary_at_or_after(std::string_view text, std::size_t a
     while (i < at && i < text.size()) i += gbk_character_length(text, i);
     return i;
 }
-
-inline bool is_full_width_space(std::string_view text, std::size_t at)
-{
-    return at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0xA1 &&
-           static_cast<unsigned char>(text[at + 1]) == 0xA1;
-}

@@ -14,6 +14,23 @@ std::size_t find_last_text(std::string_view text, std::string_view what, std::si
     return found;
 }
 
+std::string text_after(std::string_view text, std::string_view marker, std::int32_t position, bool ignore_case)
+{
+    std::size_t found = text_npos;
+    if (position < 0) {
+        // Searched forward from the 1-based byte position |position|, i.e. -1 is the start.
+        const std::int64_t from = -static_cast<std::int64_t>(position) - 1;
+        if (static_cast<std::uint64_t>(from) > text.size()) return {};
+        found = find_text(text, marker, gbk_boundary_at_or_after(text, static_cast<std::size_t>(from)), ignore_case);
+    } else {
+        // The last occurrence wholly within the first (length - position) bytes.
+        if (static_cast<std::size_t>(position) > text.size()) return {};
+        found = find_last_text(text, marker, text.size() - static_cast<std::size_t>(position), ignore_case);
+    }
+    if (found == text_npos) return {};
+    return std::string(text.substr(found + marker.size()));
+}
+
 bool contains_text(std::string_view text, std::string_view what, bool ignore_case)
 {
     return find_text(text, what, 0, ignore_case) != text_npos;

@@ -4,6 +4,7 @@
 // ASCII letters only.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,13 @@
 // Last occurrence of `what` that lies wholly within the first `limit` bytes, or text_npos.
 std::size_t find_last_text(std::string_view text, std::string_view what,
                            std::size_t limit = text_npos, bool ignore_case = false);
+
+// The part of `text` after an occurrence of `marker`, or empty when there is none.
+// A negative `position` searches forward from the 1-based byte position |position|
+// (-1: from the start); zero or more takes the last occurrence that lies wholly
+// within the first (length - position) bytes.
+std::string text_after(std::string_view text, std::string_view marker, std::int32_t position = -1,
+                       bool ignore_case = false);
 
 bool contains_text(std::string_view text, std::string_view what, bool ignore_case = false);
 

@@ -1,15 +1,15 @@
-#include "common/text/base64_payload.h"
+#include "platform/base/base64.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 
-#include "common/text/gbk_characters.h"
-#include "common/text/text_primitives.h"
-#include "platform/base/base64_alphabet.h"
+#include "platform/base/gbk_bytes.h"
 
 namespace {
+
+constexpr std::string_view base64_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Relaxed is enough: the hook is installed and called on the GUI thread; the atomic only
 // keeps a stray call from another thread well defined. With no hook, each group costs
@@ -97,22 +97,55 @@ std::size_t read_group(const unsigned char* in, std::size_t available, std::uint
 
 void set_message_pump_hook(MessagePumpHook hook) { message_pump_hook.store(hook, std::memory_order_relaxed); }
 
-std::string text_after(std::string_view text, std::string_view marker, std::int32_t position, bool ignore_case)
+std::string base64_encode(std::string_view bytes)
 {
-    std::size_t found = text_npos;
-    if (position < 0) {
-        // Searched forward from the 1-based byte position |position|, i.e. -1 is the start.
-        const std::int64_t from = -static_cast<std::int64_t>(position) - 1;
-        if (static_cast<std::uint64_t>(from) > text.size()) return {};
-        found = find_text(text, marker, gbk_boundary_at_or_after(text, static_cast<std::size_t>(from)),
-                          ignore_case);
-    } else {
-        // The last occurrence wholly within the first (length - position) bytes.
-        if (static_cast<std::size_t>(position) > text.size()) return {};
-        found = find_last_text(text, marker, text.size() - static_cast<std::size_t>(position), ignore_case);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t at = 0;
+    for (; at + 3 <= bytes.size(); at += 3) {
+        const std::uint32_t group = (in[at] << 16) | (in[at + 1] << 8) | in[at + 2];
+        text += base64_alphabet[(group >> 18) & 63];
+        text += base64_alphabet[(group >> 12) & 63];
+        text += base64_alphabet[(group >> 6) & 63];
+        text += base64_alphabet[group & 63];
     }
-    if (found == text_npos) return {};
-    return std::string(text.substr(found + marker.size()));
+    const std::size_t rest = bytes.size() - at;
+    if (rest > 0) {
+        std::uint32_t group = in[at] << 16;
+        if (rest == 2) group |= in[at + 1] << 8;
+        text += base64_alphabet[(group >> 18) & 63];
+        text += base64_alphabet[(group >> 12) & 63];
+        text += rest == 2 ? base64_alphabet[(group >> 6) & 63] : '=';
+        text += '=';
+    }
+    return text;
+}
+
+std::optional<Bytes> base64_decode_strict(std::string_view text)
+{
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+    const std::size_t characters = text.size() - padding;
+    Bytes bytes;
+    bytes.reserve(characters * 3 / 4);
+    std::uint32_t bits = 0;
+    int bit_count = 0;
+    for (std::size_t i = 0; i < characters; ++i) {
+        const std::uint8_t value = alphabet_values[static_cast<unsigned char>(text[i])];
+        if (value == not_in_alphabet) return std::nullopt;
+        bits = (bits << 6) | value;
+        bit_count += 6;
+        if (bit_count >= 8) {
+            bit_count -= 8;
+            bytes.push_back(static_cast<std::uint8_t>(bits >> bit_count));
+            bits &= (1u << bit_count) - 1;
+        }
+    }
+    // What padding leaves over must be zero bits, so that one text stands for one byte string.
+    if (bits != 0) return std::nullopt;
+    return bytes;
 }
 
 Bytes base64_decode(std::string_view text, bool strip_zeros)

@@ -19,6 +19,13 @@ inline std::size_t gbk_character_length(std::string_view text, std::size_t at)
     return is_double_byte_lead(text[at]) ? 2 : 1;
 }
 
+// True when the bytes at `at` are the full-width space (0xA1 0xA1).
+inline bool is_full_width_space(std::string_view text, std::size_t at)
+{
+    return at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0xA1 &&
+           static_cast<unsigned char>(text[at + 1]) == 0xA1;
+}
+
 // Code-page rule: 2 when `p` starts a lead/trail pair before `end`, otherwise 1. `p` < `end`.
 inline std::size_t code_page_character_length(const char* p, const char* end)
 {

@@ -9,7 +9,7 @@
 
 #include "client/client_state.h"
 #include "client/window_events.h"
-#include "common/text/base64_payload.h"
+#include "platform/base/base64.h"
 #include "tests/client/client_sim.h"
 #include "tests/client/no_proxy.h"
 #include "tests/client/recording_window.h"

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,7 +17,7 @@
 #include "tests/client/no_proxy.h"
 #include "tests/client/private_loopback.h"
 #include "tests/client/recording_window.h"
-#include "tests/client/service_stub.h"
+#include "tests/http/loopback_server.h"
 
 namespace {
 
@@ -57,19 +58,24 @@ protected:
 
     // The three services and the distributor, each answering with `answer`
     // and noting whether the busy cursor was up when a request came.
-    void start_servers(const ServiceStub::Handler& answer = service_answer)
+    using Answer = std::function<std::string(const std::string& request)>;
+    void start_servers(const Answer& answer = service_answer)
     {
         for (int port : {5959, 7979, 6969}) {
-            services.push_back(std::make_unique<ServiceStub>(address, port, [this, answer](const std::string& request) {
-                note_busy_cursor();
-                return answer(request);
-            }));
+            services.push_back(std::make_unique<LoopbackServer>(
+                [this, answer](const std::string& request, int) {
+                    note_busy_cursor();
+                    return ScriptedReply{answer(request)};
+                },
+                address, port));
             ASSERT_TRUE(services.back()->listening()) << "port " << port;
         }
-        distributor.emplace(address, 0, [this](const std::string&) {
-            note_busy_cursor();
-            return json_answer(R"({"code":1,"kami":"K-7"})");
-        });
+        distributor.emplace(
+            [this](const std::string&, int) {
+                note_busy_cursor();
+                return ScriptedReply{json_answer(R"({"code":1,"kami":"K-7"})")};
+            },
+            address);
         ASSERT_TRUE(distributor->listening());
         apply_client_settings([&] {
             Settings settings = client_settings;
@@ -120,8 +126,8 @@ protected:
 
     const std::string address = private_loopback_address();
     RecordingWindow window;
-    std::vector<std::unique_ptr<ServiceStub>> services;
-    std::optional<ServiceStub> distributor;
+    std::vector<std::unique_ptr<LoopbackServer>> services;
+    std::optional<LoopbackServer> distributor;
     std::atomic<int> requests_without_busy_cursor{0};
 };
 

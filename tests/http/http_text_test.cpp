@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "common/http/base64_encode.h"
 #include "common/http/http_text.h"
 
 namespace {
@@ -207,19 +206,6 @@ TEST(RemoveDuplicateItems, Cases)
     EXPECT_EQ(remove_duplicate_items("a,b,,b,", ","), "a,b,");
     EXPECT_EQ(remove_duplicate_items("X; x", "; "), "X; x");
     EXPECT_EQ(remove_duplicate_items(",a,,a", ","), ",a");  // a leading empty item is an item too
-}
-
-TEST(Base64Encode, Rfc4648Vectors)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
-        {"user:pass", "dXNlcjpwYXNz"},
-    };
-    for (const auto& [plain, encoded] : cases) {
-        EXPECT_EQ(base64_encode(Bytes(plain.begin(), plain.end())), encoded) << plain;
-    }
-    EXPECT_EQ(base64_encode(Bytes{0xFF, 0xFE, 0x00}), "//4A");
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+
+#include "platform/base/ascii.h"
 
 namespace {
 
@@ -15,12 +18,7 @@ constexpr auto idle_limit = std::chrono::minutes(1);
 
 std::size_t content_length_of(const std::string& head)
 {
-    std::string lower = head;
-    for (char& byte : lower) {
-        if (byte >= 'A' && byte <= 'Z') {
-            byte = static_cast<char>(byte - 'A' + 'a');
-        }
-    }
+    const std::string lower = to_lower_ascii(head);
     const std::size_t at = lower.find("\r\ncontent-length:");
     if (at == std::string::npos) {
         return 0;
@@ -76,8 +74,8 @@ std::string http_answer(const std::string& status_line, const std::string& heade
            "\r\n\r\n" + body;
 }
 
-LoopbackServer::LoopbackServer(Handler handler, const std::string& address)
-    : handler_(std::move(handler)), address_(address)
+LoopbackServer::LoopbackServer(Handler handler, const std::string& address, int port)
+    : handler_(std::move(handler)), address_(address), port_(port)
 {
     listener_ = open_loopback_listener(address_, 64, port_);
     if (!listener_.valid()) {
@@ -86,8 +84,8 @@ LoopbackServer::LoopbackServer(Handler handler, const std::string& address)
     thread_ = std::thread([this] { serve(); });
 }
 
-LoopbackServer::LoopbackServer(const std::string& reply, const std::string& address)
-    : LoopbackServer([reply](const std::string&, int) { return ScriptedReply{reply}; }, address)
+LoopbackServer::LoopbackServer(const std::string& reply, const std::string& address, int port)
+    : LoopbackServer([reply](const std::string&, int) { return ScriptedReply{reply}; }, address, port)
 {
 }
 
@@ -127,7 +125,7 @@ void LoopbackServer::serve()
             }
             continue;
         }
-        const SocketHandle client(::accept(listener_.get(), nullptr, nullptr));
+        const SocketHandle client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!client.valid()) {
             continue;
         }
@@ -165,7 +163,8 @@ void LoopbackServer::handle(const SocketHandle& connection, int index)
 
 SocketHandle open_loopback_listener(const std::string& address, int backlog, int& port)
 {
-    SocketHandle owner(::socket(AF_INET, SOCK_STREAM, 0));
+    // Close-on-exec: a program a test starts must not keep the port open after the server is gone.
+    SocketHandle owner(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const int listener = owner.get();
     if (!owner.valid()) {
         return owner;
@@ -174,7 +173,7 @@ SocketHandle open_loopback_listener(const std::string& address, int backlog, int
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in where{};
     where.sin_family = AF_INET;
-    where.sin_port = 0;
+    where.sin_port = htons(static_cast<std::uint16_t>(port));
     ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
     if (::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
         ::listen(listener, backlog) != 0) {

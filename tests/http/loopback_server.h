@@ -24,13 +24,16 @@ class LoopbackServer {
 public:
     using Handler = std::function<ScriptedReply(const std::string& request, int index)>;
 
-    explicit LoopbackServer(Handler handler, const std::string& address = "127.0.0.1");
+    // `port` 0 takes a free port; another number is that port (a service's fixed one),
+    // and when it cannot be had the server does not listen (see listening()).
+    explicit LoopbackServer(Handler handler, const std::string& address = "127.0.0.1", int port = 0);
     // Always the same reply.
-    explicit LoopbackServer(const std::string& reply, const std::string& address = "127.0.0.1");
+    explicit LoopbackServer(const std::string& reply, const std::string& address = "127.0.0.1", int port = 0);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
+    bool listening() const { return listener_.valid(); }
     int port() const { return port_; }
     const std::string& address() const { return address_; }
     // "http://address:port"
@@ -63,10 +66,16 @@ inline std::string ok_answer(const std::string& body, const std::string& headers
     return http_answer("HTTP/1.1 200 OK", headers, body);
 }
 
+// A "200 OK" answer carrying `body` as UTF-8 JSON.
+inline std::string json_answer(const std::string& body)
+{
+    return ok_answer(body, "Content-Type: application/json; charset=utf-8\r\n");
+}
+
 inline std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// A listening TCP socket on `address` with an ephemeral port (invalid when none could be
-// had); the port goes to `port`.
+// A listening TCP socket on `address` and `port`, or a free port when `port` is 0 (invalid
+// when it could not be had); the port it listens on goes to `port`.
 SocketHandle open_loopback_listener(const std::string& address, int backlog, int& port);
 
 // Reads one HTTP request (header block and a Content-Length body) from a socket.

@@ -1,9 +1,11 @@
-// Cutting the data-URL prefix and decoding base64 payloads.
+// Base64: the encoding, the forgiving payload decode and the strict decode.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
-#include "common/text/base64_payload.h"
+#include "platform/base/base64.h"
 
 namespace {
 
@@ -14,50 +16,60 @@ Bytes hex(std::initializer_list<int> values)
     return bytes;
 }
 
-const std::string prefix = "data:image/png;base64,";
-
-TEST(TextAfter, Cases)
+TEST(Base64Encode, Rfc4648Vectors)
 {
-    struct Case {
-        std::string text, marker;
-        std::int32_t position;
-        bool ignore_case;
-        std::string expected;
-    } cases[] = {
-        {prefix + "QUJD", prefix, -1, false, "QUJD"},
-        {"QUJD", prefix, -1, false, ""},
-        {prefix + "QQ" + prefix + "Zg", prefix, -1, false, "QQ" + prefix + "Zg"},
-        {"", prefix, -1, false, ""},
-        {"DATA:x", "data:", -1, true, "x"},
-        {"DATA:x", "data:", -1, false, ""},
-        // Forward search from byte |position| (1-based).
-        {"a=1&a=2", "a=", -3, false, "2"},
-        {"a=1&a=2", "a=", -8, false, ""},
-        {"a=1&a=2", "a=", -9, false, ""},
-        // position >= 0: last occurrence within the first (length - position) bytes.
-        {"a=1&a=2", "a=", 0, false, "2"},
-        {"a=1&a=2", "a=", 2, false, "1&a=2"},
-        {"a=1&a=2", "a=", 5, false, "1&a=2"},
-        {"a=1&a=2", "a=", 6, false, ""},
-        {"a=1&a=2", "a=", 7, false, ""},
-        {"a=1&a=2", "a=", 100, false, ""},
-        // Never from the trail byte of 癆 (B0 41).
-        {"\xB0\x41=1", "A=", -1, false, ""},
-        {"\xB0\x41=1A=2", "A=", -1, false, "2"},
-        {"\xB0\x41=1A=2", "a=", 0, true, "2"},
-        // A start inside a character moves to the next character.
-        {"\xB0\x41=1A=2", "A=", -2, false, "2"},
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"user:pass", "dXNlcjpwYXNz"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(text_after(c.text, c.marker, c.position, c.ignore_case), c.expected)
-            << c.text << " / " << c.marker << " / " << c.position;
+    for (const auto& [plain, encoded] : cases) {
+        EXPECT_EQ(base64_encode(Bytes(plain.begin(), plain.end())), encoded) << plain;
+    }
+    EXPECT_EQ(base64_encode(Bytes{0xFF, 0xFE, 0x00}), "//4A");
+}
+
+// Every text the encoding can give reads back; anything else is refused.
+TEST(Base64DecodeStrict, Cases)
+{
+    const std::pair<std::string, std::optional<Bytes>> cases[] = {
+        {"", Bytes{}},
+        {"Zg==", bytes_of("f")},
+        {"Zm8=", bytes_of("fo")},
+        {"Zm9vYmFy", bytes_of("foobar")},
+        {"//4A", hex({0xFF, 0xFE, 0x00})},
+        {"Zm9", std::nullopt},  // not a whole group
+        {"Zg=", std::nullopt},
+        {"Zm 9v", std::nullopt},  // blanks
+        {"Zm9v\r\n", std::nullopt},
+        {"Zm9v\n", std::nullopt},
+        {"Z===", std::nullopt},  // three padding characters
+        {"====", std::nullopt},
+        {"Zg==Zm8=", std::nullopt},  // padding inside
+        {"Zh==", std::nullopt},      // unused bits that are not zero
+        {"Zm9=", std::nullopt},
+        {"Zm-v", std::nullopt},  // outside the alphabet
+        {"Zm9\xB0", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(base64_decode_strict(text), expected) << "'" << text << "'";
     }
 }
 
-TEST(TextAfter, ExtremePositionsAreSafe)
+TEST(Base64, EncodedBytesDecodeBackBothWays)
 {
-    EXPECT_EQ(text_after("abc", "b", INT32_MIN), "");
-    EXPECT_EQ(text_after("abc", "b", INT32_MAX), "");
+    Bytes bytes;
+    for (int length = 0; length < 300; ++length) {
+        const std::string text = base64_encode(bytes);
+        EXPECT_EQ(base64_decode_strict(text), bytes) << length;
+        EXPECT_EQ(base64_decode(text), bytes) << length;
+        bytes.push_back(static_cast<std::uint8_t>(length * 37 + 11));
+    }
 }
 
 TEST(Base64Decode, Cases)
@@ -74,15 +86,15 @@ TEST(Base64Decode, Cases)
         {"QU JD", false, bytes_of("ABC")},
         {"QU\r\nJD", false, bytes_of("ABC")},
         {" QUJD \r\n", false, bytes_of("ABC")},
-        {"QU\xA1\xA1JD", false, bytes_of("ABC")},      // full-width space
-        {"QU\r \nJD", false, bytes_of("ABC")},          // the pair meets once the space is gone
+        {"QU\xA1\xA1JD", false, bytes_of("ABC")},  // full-width space
+        {"QU\r \nJD", false, bytes_of("ABC")},     // the pair meets once the space is gone
         {"    ", false, {}},
-        {"QQ", false, hex({0x41, 0x00, 0x00})},         // no padding: completed with zero bits
+        {"QQ", false, hex({0x41, 0x00, 0x00})},  // no padding: completed with zero bits
         {"QQ", true, hex({0x41})},
         {"QUI", false, hex({0x41, 0x42, 0x00})},
         {"QUJDQQ", false, hex({0x41, 0x42, 0x43, 0x41, 0x00, 0x00})},
-        {"QUJD====", false, bytes_of("ABC")},           // final group without any alphabet byte
-        {"QUJDQ===", false, bytes_of("ABC")},           // one read position keeps nothing
+        {"QUJD====", false, bytes_of("ABC")},   // final group without any alphabet byte
+        {"QUJDQ===", false, bytes_of("ABC")},   // one read position keeps nothing
         {"Q", false, hex({0x40, 0x00, 0x00})},  // positions beyond the end count as read
         {"QUJDRA==", false, bytes_of("ABCD")},
         {"AAAA", true, {}},
@@ -142,7 +154,11 @@ TEST_F(MessagePump, CalledOnceAfterEveryGroup)
         std::string payload;
         int groups;
     } cases[] = {
-        {"", 0}, {"QQ", 1}, {"QUJD", 1}, {"QUJD====", 2}, {"QUJDQUJDQQ==", 3},
+        {"", 0},
+        {"QQ", 1},
+        {"QUJD", 1},
+        {"QUJD====", 2},
+        {"QUJDQUJDQQ==", 3},
         {"QU JD\r\nQU\xA1\xA1JD", 2},  // counted after cleaning
         {std::string(4000, 'A'), 1000},
     };

@@ -1,6 +1,7 @@
 // GBK-aware search, case folding, trimming and splitting.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,51 @@ TEST(ReplaceAll, ReplacesEveryOccurrenceOnBoundaries)
     EXPECT_EQ(replace_all("xAx", "a", "b", true), "xbx");
     EXPECT_EQ(replace_all("aaa", "aa", "b"), "ba");
     EXPECT_EQ(replace_all("abc", "", "x"), "abc");
+}
+
+TEST(TextAfter, Cases)
+{
+    const std::string prefix = "data:image/png;base64,";
+    struct Case {
+        std::string text, marker;
+        std::int32_t position;
+        bool ignore_case;
+        std::string expected;
+    } cases[] = {
+        {prefix + "QUJD", prefix, -1, false, "QUJD"},
+        {"QUJD", prefix, -1, false, ""},
+        {prefix + "QQ" + prefix + "Zg", prefix, -1, false, "QQ" + prefix + "Zg"},
+        {"", prefix, -1, false, ""},
+        {"DATA:x", "data:", -1, true, "x"},
+        {"DATA:x", "data:", -1, false, ""},
+        // Forward search from byte |position| (1-based).
+        {"a=1&a=2", "a=", -3, false, "2"},
+        {"a=1&a=2", "a=", -8, false, ""},
+        {"a=1&a=2", "a=", -9, false, ""},
+        // position >= 0: last occurrence within the first (length - position) bytes.
+        {"a=1&a=2", "a=", 0, false, "2"},
+        {"a=1&a=2", "a=", 2, false, "1&a=2"},
+        {"a=1&a=2", "a=", 5, false, "1&a=2"},
+        {"a=1&a=2", "a=", 6, false, ""},
+        {"a=1&a=2", "a=", 7, false, ""},
+        {"a=1&a=2", "a=", 100, false, ""},
+        // Never from the trail byte of 癆 (B0 41).
+        {"\xB0\x41=1", "A=", -1, false, ""},
+        {"\xB0\x41=1A=2", "A=", -1, false, "2"},
+        {"\xB0\x41=1A=2", "a=", 0, true, "2"},
+        // A start inside a character moves to the next character.
+        {"\xB0\x41=1A=2", "A=", -2, false, "2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text_after(c.text, c.marker, c.position, c.ignore_case), c.expected)
+            << c.text << " / " << c.marker << " / " << c.position;
+    }
+}
+
+TEST(TextAfter, ExtremePositionsAreSafe)
+{
+    EXPECT_EQ(text_after("abc", "b", INT32_MIN), "");
+    EXPECT_EQ(text_after("abc", "b", INT32_MAX), "");
 }
 
 }  // namespace
