@@ -16,9 +16,10 @@ namespace {
 
 bool parse_int(const std::string& text, long low, long high, long& value)
 {
-    if (text.empty() || text.size() > 12) return false;
+    if (text.empty()) return false;
     size_t start = text[0] == '-' ? 1 : 0;
-    if (start == text.size() ||
+    // Up to 18 digits, which std::stol always reads; the largest bound (2^40) has 13.
+    if (start == text.size() || text.size() - start > 18 ||
         !std::all_of(text.begin() + start, text.end(), [](unsigned char c) { return std::isdigit(c); }))
         return false;
     value = std::stol(text);
