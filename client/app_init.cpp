@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 #include "client/client_state.h"
 #include "client/program_end.h"
 #include "common/http/web_request.h"
+#include "common/install/update_target.h"
 #include "common/json/json_document.h"
 #include "common/settings/settings.h"
 #include "common/text/encoding.h"
@@ -21,14 +23,29 @@ std::string updater_folder()
     return reader ? reader() : program_directory();
 }
 
+// Set by the updater when it starts the client again after a failed update.
+bool update_skipped_this_run()
+{
+    const char* value = std::getenv(skip_update_variable);
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+// A line of the client's own under the notice on the update-log page.
+void add_update_log_line(MainWindow& window, std::string_view line)
+{
+    const std::string shown = window.text(Control::编辑框_更新记录);
+    const bool needs_break = !shown.empty() && !shown.ends_with('\n');
+    window.append_text(Control::编辑框_更新记录,
+                       std::string(needs_break ? "\r\n" : "") + "* " + std::string(line) + "\r\n");
+}
+
 }  // namespace
 
 bool is_newer_version(std::string_view own, std::string_view announced)
 {
-    return std::lexicographical_compare(own.begin(), own.end(), announced.begin(), announced.end(),
-                                        [](char a, char b) {
-                                            return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
-                                        });
+    return std::lexicographical_compare(own.begin(), own.end(), announced.begin(), announced.end(), [](char a, char b) {
+        return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+    });
 }
 
 UpdaterFolderReader replace_updater_folder(UpdaterFolderReader reader)
@@ -43,19 +60,31 @@ AppInitOutcome run_app_init(MainWindow& window)
     const std::string version = answer.get_text("data.version");
     update_name = answer.get_text("data.name");
     window.replace_text(Control::编辑框_更新记录, answer.get_text("data.notice"));
+    const bool skip_update = update_skipped_this_run();
+    if (skip_update) add_update_log_line(window, "上次更新失败，已打开原来的软件，本次不检查更新。");
 
     if (version.empty()) {
         window.message_box("网络请求连接失败！请检查网络是否正常。");
         return AppInitOutcome::client_goes_on;
     }
-    if (!is_newer_version(app_version, version)) return AppInitOutcome::client_goes_on;
+    if (!is_newer_version(app_version, version) || skip_update) return AppInitOutcome::client_goes_on;
+    // The updater would write whatever the name says: only a plain file name of
+    // the folder is handed over.
+    if (!is_plain_update_stem(update_name)) {
+        add_update_log_line(window, "新版本的文件名不合规，已拒绝此次更新。");
+        return AppInitOutcome::client_goes_on;
+    }
 
     // The folder is a file-system path; the probe takes the system's GBK texts.
-    const std::string updater_path = updater_folder() + "/update" + std::string(executable_suffix);
+    const std::string updater_path =
+        updater_folder() + "/" + std::string(updater_program_stem) + std::string(executable_suffix);
     if (!file_exists(utf8_to_gbk(updater_path))) return AppInitOutcome::client_goes_on;
 
-    // Whether the updater really started is not looked at: the client ends either way.
-    shell_open(updater_path, update_name);
+    // Ending without an updater would leave the user with nothing to run.
+    if (!shell_open(updater_path, update_name)) {
+        window.message_box("无法启动更新程序！软件将继续运行，请联系管理员。");
+        return AppInitOutcome::client_goes_on;
+    }
     end_program(0);
     return AppInitOutcome::program_ended;
 }

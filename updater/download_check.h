@@ -1,12 +1,16 @@
 #pragma once
-// Checks of a downloaded program before it is put in place: its SHA-256 as the
-// app-init answer states it, and an Ed25519 signature over its bytes when the
-// updater has been given a public key to trust.
+// Checks of a downloaded program before it is put in place: that it arrived
+// whole, its SHA-256 as the app-init answer states it, and an Ed25519 signature
+// over its bytes when the updater has been given a public key to trust. The
+// file is never held in memory: the digest is taken while the body streams,
+// and the signature is checked over the file mapped from disk.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/base/bytes.h"
+#include "platform/net/download.h"
 
 struct DownloadExpectations {
     std::string sha256;      // data.sha256: hex digest; empty: not checked
@@ -14,14 +18,35 @@ struct DownloadExpectations {
     std::string public_key;  // the update_public_key setting; empty: no signature required
 };
 
-// True when the file at `path` (a file-system path) can be read and meets every
-// given expectation: its digest equals `sha256` (either letter case), and with a
-// public key given, `signature` is present and valid for that key. A public key
-// that is not base64 of 32 bytes is a failure, not a reason to skip the check.
-bool download_is_trusted(const std::string& path, const DownloadExpectations& expected);
+// The largest program an update may bring.
+inline constexpr std::uint64_t update_size_cap = 512ull * 1024 * 1024;
 
-// Lower-case hex SHA-256 of the file; empty when it cannot be read.
-std::string file_sha256_hex(const std::string& path);
+// Follows one download: sees its bytes as they arrive and decides on the file.
+class DownloadVerifier {
+public:
+    explicit DownloadVerifier(DownloadExpectations expected);
+    ~DownloadVerifier();
+    DownloadVerifier(const DownloadVerifier&) = delete;
+    DownloadVerifier& operator=(const DownloadVerifier&) = delete;
 
-bool ed25519_signature_valid(const Bytes& message, std::string_view signature_base64,
+    // Every byte of the body, in order.
+    void observe(const char* data, std::size_t length);
+
+    // True when the arrived file may replace the program. It must hold at least
+    // one byte and meet every given expectation: its digest equals `sha256`
+    // (either letter case), and with a public key given, `signature` is present
+    // and valid for that key (a public key that is not base64 of 32 bytes is a
+    // failure, not a reason to skip the check). Besides, it must be known whole:
+    // either its size equals the announced Content-Length, or a digest or a
+    // signature was checked. A body that ended with the connection and was
+    // checked by nothing is not installed.
+    bool accepts(const ArrivedFile& file);
+
+private:
+    struct Digest;
+    DownloadExpectations expected_;
+    std::unique_ptr<Digest> digest_;
+};
+
+bool ed25519_signature_valid(const char* message, std::size_t length, std::string_view signature_base64,
                              std::string_view public_key_base64);

@@ -27,8 +27,10 @@ HResult OnLowResource(DownloadStatusCallback*, std::uint32_t) { return e_notimpl
 HResult OnProgress(DownloadStatusCallback*, std::uint64_t progress, std::uint64_t progress_max, std::uint32_t,
                    const char16_t*)
 {
-    if (progress_enabled && progress_target != nullptr)
+    if (progress_enabled && progress_target != nullptr) {
         progress_target->set_progress(progress_position(progress, progress_max));
+        progress_target->set_received_bytes(progress);
+    }
     return s_ok;
 }
 

@@ -2,16 +2,19 @@
 
 #include <cstdlib>
 
+#include "common/settings/settings.h"
 #include "platform/ui/ui_threads.h"
 #include "platform/ui/ui_toolkit.h"
 #include "updater/command_line.h"
 #include "updater/download_status_callback.h"
+#include "updater/staging_cleanup.h"
 #include "updater/start_update.h"
 #include "updater/ui_update_window.h"
 
 int main(int argc, char** argv)
 {
     allocate_download_callback_methods();
+    clean_up_download_leftovers(program_directory());
     ui_start();
     ui_enable_threads();
     // Lives until the process ends: the worker and download threads report to
@@ -21,6 +24,7 @@ int main(int argc, char** argv)
     window->show();
     const int status = ui_run();
     // A closed window ends the program at once, in every state: an unfinished
-    // request or download ends with the process, not after it.
+    // request or download ends with the process, not after it, and its
+    // temporary file goes at quick_exit.
     std::quick_exit(status);
 }

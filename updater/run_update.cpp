@@ -3,10 +3,12 @@
 #include <thread>
 
 #include "common/http/web_request.h"
+#include "common/install/update_target.h"
 #include "common/json/json_document.h"
 #include "common/text/encoding.h"
 #include "platform/net/download.h"
 #include "platform/shell/shell.h"
+#include "updater/client_restart.h"
 #include "updater/download_check.h"
 #include "updater/download_status_callback.h"
 #include "updater/program_file.h"
@@ -15,18 +17,25 @@
 
 namespace {
 
-// The download goes to this file beside the target and is renamed into place
-// only once it has arrived whole and passed its checks, so a failed, cut or
-// tampered download never replaces a working program.
-std::string staging_path_for(const std::string& target) { return target + ".download"; }
+constexpr std::string_view update_failed = "更新失败！请联系管理员";
 
-bool download_and_install(const std::string& target, const DownloadExpectations& expected, UpdateWindow& window)
+// Asks whether to start the client; true when it was asked for and started.
+bool offer_client(UpdateWindow& window, std::string_view question, bool skip_update)
 {
-    const std::string staged = staging_path_for(target);
-    const bool installed = download_file(update_url, staged, &window, true) &&
-                           download_is_trusted(staged, expected) && install_program_file(staged, target);
-    if (!installed) remove_file_quietly(staged);
-    return installed;
+    if (!window.ask(question)) return false;
+    if (start_client(client_to_start(), skip_update)) return true;
+    window.message_box("无法启动软件！请联系管理员");
+    return false;
+}
+
+// The window keeps the failure in its caption and offers the client that is
+// there, which then runs without handing over to the updater again.
+void report_failure(UpdateWindow& window, std::string_view failure)
+{
+    window.set_caption(failure);
+    window.message_box(failure);
+    // Once the client runs the updater has nothing left to show.
+    if (offer_client(window, "是否打开原来的软件？（本次不再检查更新）", true)) window.end_program();
 }
 
 }  // namespace
@@ -44,10 +53,19 @@ void download_worker()
         progress_target->set_progress(0);
     }
     DownloadStatusCallback callback{download_callback_methods};
-    const std::int32_t result =
-        download_to_file(download_url, download_path, [&callback](std::uint64_t count, std::uint64_t total) {
-            callback.methods->OnProgress(&callback, count, total, bind_status_downloading_data, nullptr);
-        });
+    DownloadVerifier verifier(download_expectations);
+    const FileDownloadOptions options{
+        .progress =
+            [&callback](std::uint64_t count, std::uint64_t total) {
+                callback.methods->OnProgress(&callback, count, total, bind_status_downloading_data, nullptr);
+            },
+        .size_cap = update_size_cap,
+        .on_data = [&verifier](const char* data, std::size_t length) { verifier.observe(data, length); },
+        .accept =
+            [&verifier](const ArrivedFile& file) {
+                return verifier.accepts(file) && make_program_executable(file.path);
+            }};
+    const std::int32_t result = download_to_file(download_url, download_path, options);
     download_status.store(result);
     download_status.notify_all();
 }
@@ -70,22 +88,30 @@ bool download_file(std::string_view url, std::string_view path, UpdateWindow* pr
 
 void run_update(UpdateWindow& window)
 {
+    // The name comes from the server through the client: anything but a plain
+    // file name of the folder (a path, the updater, the settings) is refused
+    // before anything is asked for or written.
+    if (!is_plain_update_stem(target_name)) {
+        window.set_label(update_failed);
+        report_failure(window, update_failed);
+        return;
+    }
+
     JsonDocument answer;
     answer.parse(utf8_to_gbk(web_request(app_init_url, {.method = 1, .body = "safecode=" + app_key})));
     update_url = answer.get_text("data.updateurl");
     if (update_url.empty()) {
         window.set_label("获取下载链接失败！");
-        window.message_box("获取下载链接失败！");
+        report_failure(window, "获取下载链接失败！");
         return;
     }
     window.set_label(answer.get_text("data.notice"));
 
-    const DownloadExpectations expected{answer.get_text("data.sha256"), answer.get_text("data.signature"),
-                                        update_public_key};
-    if (download_and_install(update_target_path(), expected, window)) {
-        window.message_box("更新成功！请重新打开软件！");
-        window.end_program();
-    } else {
-        window.message_box("更新失败！请联系管理员");
+    download_expectations = {answer.get_text("data.sha256"), answer.get_text("data.signature"), update_public_key};
+    if (!download_file(update_url, update_target_path(), &window, true)) {
+        report_failure(window, update_failed);
+        return;
     }
+    offer_client(window, "更新成功！是否现在打开新版软件？", false);
+    window.end_program();
 }

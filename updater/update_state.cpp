@@ -11,5 +11,6 @@ std::atomic<std::int32_t> download_status{0};
 
 std::string download_url;
 std::string download_path;
+DownloadExpectations download_expectations;
 bool progress_enabled = false;
 UpdateWindow* progress_target = nullptr;

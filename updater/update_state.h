@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "updater/download_check.h"
+
 class UpdateWindow;
 
 extern std::string app_init_url;
@@ -24,5 +26,6 @@ inline constexpr std::int32_t download_running = 1;
 // Written by the worker before the download thread starts, only read afterwards.
 extern std::string download_url;
 extern std::string download_path;
+extern DownloadExpectations download_expectations;  // what the downloaded file must meet to be put in place
 extern bool progress_enabled;
 extern UpdateWindow* progress_target;  // the window whose 进度条1 OnProgress moves

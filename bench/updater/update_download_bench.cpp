@@ -36,7 +36,9 @@ public:
     void set_label(std::string_view) override {}
     void set_progress_range(int, int) override {}
     void set_progress(int position) override { last = position; }
+    void set_received_bytes(std::uint64_t) override {}
     void message_box(std::string_view) override {}
+    bool ask(std::string_view) override { return false; }
     void end_program() override {}
     volatile int last = 0;
 };

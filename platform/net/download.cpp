@@ -1,16 +1,22 @@
 #include "platform/net/download.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/base/ascii.h"
 #include "platform/net/curl_exchange.h"
 
 namespace {
@@ -38,6 +44,115 @@ struct FileClose {
 };
 using OwnedFile = std::unique_ptr<std::FILE, FileClose>;
 
+constexpr std::string_view temporary_marker = ".part";
+
+// The temporary files being written now, as fixed buffers, so that they can be
+// removed from a signal handler or at quick_exit, where no destructor runs.
+struct InFlightFile {
+    std::atomic<bool> claimed{false};
+    std::atomic<bool> published{false};
+    char path[PATH_MAX] = {};
+};
+InFlightFile in_flight_files[8];
+
+// Registers `path` for removal at an abrupt end; the slot index, or -1 when
+// every slot is taken (the file is then only removed by its owner).
+int register_in_flight(const std::string& path)
+{
+    if (path.size() >= PATH_MAX) {
+        return -1;
+    }
+    for (int index = 0; index < static_cast<int>(std::size(in_flight_files)); ++index) {
+        InFlightFile& slot = in_flight_files[index];
+        if (!slot.claimed.exchange(true)) {
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.published.store(true);
+            return index;
+        }
+    }
+    return -1;
+}
+
+void unregister_in_flight(int index)
+{
+    if (index < 0) {
+        return;
+    }
+    in_flight_files[index].published.store(false);
+    in_flight_files[index].claimed.store(false);
+}
+
+bool is_in_flight(const std::string& path)
+{
+    for (const InFlightFile& slot : in_flight_files) {
+        if (slot.published.load() && path == slot.path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The process id in a temporary file's name ("<name>.part<pid>-<number>"), if it is one.
+std::optional<pid_t> temporary_file_owner(std::string_view name)
+{
+    const std::size_t marker = name.rfind(temporary_marker);
+    if (marker == std::string_view::npos || marker == 0) {
+        return std::nullopt;
+    }
+    const std::string_view rest = name.substr(marker + temporary_marker.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) {
+        return std::nullopt;
+    }
+    const auto all_digits = [](std::string_view text) {
+        return text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!all_digits(rest.substr(0, dash)) || !all_digits(rest.substr(dash + 1))) {
+        return std::nullopt;
+    }
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
+    if (error != std::errc() || pid <= 0) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+bool process_has_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The value of the final answer's Content-Length line, when it has one that is a
+// plain decimal number and the body is not sent in chunks.
+std::optional<std::uint64_t> announced_length(const std::string& header_block)
+{
+    std::optional<std::uint64_t> length;
+    std::size_t at = header_block.find("\r\n");
+    while (at != std::string::npos && at + 2 < header_block.size()) {
+        const std::size_t start = at + 2;
+        const std::size_t end = header_block.find("\r\n", start);
+        const std::string line =
+            to_lower_ascii(std::string_view(header_block)
+                               .substr(start, (end == std::string::npos ? header_block.size() : end) - start));
+        at = end;
+        if (line.starts_with("transfer-encoding:")) {
+            return std::nullopt;
+        }
+        if (!line.starts_with("content-length:")) {
+            continue;
+        }
+        std::string_view value = std::string_view(line).substr(std::strlen("content-length:"));
+        value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+        value = value.substr(0, value.find_last_not_of(" \t") + 1);
+        std::uint64_t number = 0;
+        const auto [end_of_number, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (value.empty() || error != std::errc() || end_of_number != value.data() + value.size() ||
+            (length && *length != number)) {
+            return std::nullopt;
+        }
+        length = number;
+    }
+    return length;
+}
+
 // A new temporary file beside the final one (its name plus a unique suffix), created
 // with the default permissions the process's umask gives, and removed again unless
 // it was put in the final file's place.
@@ -47,14 +162,15 @@ public:
     {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string path =
-                final_path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            const std::string path = final_path + std::string(temporary_marker) + std::to_string(::getpid()) + "-" +
+                                     std::to_string(counter++);
             const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (descriptor < 0 && errno == EEXIST) {
                 continue;
             }
             if (descriptor >= 0) {
                 path_ = path;
+                slot_ = register_in_flight(path_);
                 file_.reset(::fdopen(descriptor, "wb"));
                 if (!file_) {
                     ::close(descriptor);
@@ -69,21 +185,26 @@ public:
         if (!placed_ && !path_.empty()) {
             ::unlink(path_.c_str());
         }
+        unregister_in_flight(slot_);
     }
+    const std::string& path() const { return path_; }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     std::FILE* file() const { return file_.get(); }
     // Closes the file; false when its data could not all be written.
     bool close() { return std::fclose(file_.release()) == 0; }
-    // Replaces `final_path`, passing on the replaced file's permissions (an executable
-    // stays executable).
-    bool put_in_place_of(const std::string& final_path)
+    // Takes on the permissions of `final_path` when it exists (an executable stays executable).
+    void take_permissions_of(const std::string& final_path)
     {
         struct stat existing {};
         if (::stat(final_path.c_str(), &existing) == 0) {
             ::chmod(path_.c_str(), existing.st_mode & 07777);
         }
+    }
+    // Replaces `final_path` in one step.
+    bool put_in_place_of(const std::string& final_path)
+    {
         placed_ = ::rename(path_.c_str(), final_path.c_str()) == 0;
         return placed_;
     }
@@ -92,6 +213,7 @@ private:
     std::string path_;
     OwnedFile file_;
     bool placed_ = false;
+    int slot_ = -1;
 };
 
 }  // namespace
@@ -109,8 +231,14 @@ Bytes download_bytes(std::string_view url)
     return std::move(result.body);
 }
 
-std::int32_t download_to_file(std::string_view url, std::string_view path,
-                              const DownloadProgress& progress)
+std::int32_t download_to_file(std::string_view url, std::string_view path, const DownloadProgress& progress)
+{
+    FileDownloadOptions options;
+    options.progress = progress;
+    return download_to_file(url, path, options);
+}
+
+std::int32_t download_to_file(std::string_view url, std::string_view path, const FileDownloadOptions& options)
 {
     std::optional<ExchangeRequest> request = plain_get(url);
     if (!request) {
@@ -122,25 +250,75 @@ std::int32_t download_to_file(std::string_view url, std::string_view path,
         return download_failed;
     }
     bool write_failed = false;
+    bool too_large = false;
     std::uint64_t written = 0;
     request->on_body = [&](const char* data, std::size_t length) {
+        if (too_large || length > options.size_cap - written) {
+            too_large = true;
+            return false;
+        }
         if (std::fwrite(data, 1, length, temporary.file()) != length) {
             write_failed = true;
             return false;
         }
+        if (options.on_data) {
+            options.on_data(data, length);
+        }
         written += length;
         return true;
     };
-    if (progress) {
-        request->on_progress = progress;
-    }
+    // An announced length past the cap ends the download before most of it arrives.
+    request->on_progress = [&](std::uint64_t count, std::uint64_t total) {
+        too_large = too_large || total > options.size_cap;
+        if (options.progress) {
+            options.progress(count, total);
+        }
+    };
     const ExchangeResult result = run_exchange(*request);
     const bool closed = temporary.close();
-    if (!succeeded(result) || write_failed || !closed || !temporary.put_in_place_of(target)) {
+    if (!succeeded(result) || write_failed || too_large || !closed) {
         return download_failed;
     }
-    if (progress) {
-        progress(written, written);
+    temporary.take_permissions_of(target);
+    if (options.accept &&
+        !options.accept(ArrivedFile{temporary.path(), written, announced_length(result.header_block)})) {
+        return download_failed;
+    }
+    if (!temporary.put_in_place_of(target)) {
+        return download_failed;
+    }
+    if (options.progress) {
+        options.progress(written, written);
     }
     return download_ok;
+}
+
+void remove_stale_download_files(std::string_view directory)
+{
+    const std::string folder(directory);
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+    if (!listing) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::optional<pid_t> owner = temporary_file_owner(entry->d_name);
+        if (!owner) {
+            continue;
+        }
+        const std::string path = folder + "/" + entry->d_name;
+        const bool stale = *owner == ::getpid() ? !is_in_flight(path) : process_has_ended(*owner);
+        struct stat status {};
+        if (stale && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            ::unlink(path.c_str());
+        }
+    }
+}
+
+void remove_unfinished_download_files()
+{
+    for (InFlightFile& slot : in_flight_files) {
+        if (slot.published.load()) {
+            ::unlink(slot.path);
+        }
+    }
 }

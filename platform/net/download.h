@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/base/bytes.h"
@@ -26,5 +29,40 @@ using DownloadProgress = std::function<void(std::uint64_t count, std::uint64_t t
 // it that replaces `path` only when the download succeeded, so a failed download
 // leaves an existing file as it was. The new file keeps the permissions of the file
 // it replaces (new files get the usual default). Returns download_ok or download_failed.
-std::int32_t download_to_file(std::string_view url, std::string_view path,
-                              const DownloadProgress& progress = {});
+std::int32_t download_to_file(std::string_view url, std::string_view path, const DownloadProgress& progress = {});
+
+// What a download has put into its temporary file, for a caller that decides
+// whether it may replace the final file.
+struct ArrivedFile {
+    std::string path;                               // the temporary file, complete and closed
+    std::uint64_t size = 0;                         // bytes received and written
+    std::optional<std::uint64_t> announced_length;  // the final answer's Content-Length, if it gave one
+};
+
+struct FileDownloadOptions {
+    DownloadProgress progress;
+    // A body announced or grown larger than this ends the download as a failure.
+    std::uint64_t size_cap = std::numeric_limits<std::uint64_t>::max();
+    // Sees every chunk of the body as it is written, in order: a digest can be
+    // taken while the file streams instead of reading it again.
+    std::function<void(const char* data, std::size_t length)> on_data;
+    // Called once the body has arrived (2xx, no transport error) and the file is
+    // closed with the permissions of the file it is to replace, before it replaces
+    // `path`; it may still change them. False fails the download and leaves `path`
+    // as it was.
+    std::function<bool(const ArrivedFile&)> accept;
+};
+
+// The same download with a size cap, a view of the bytes and a last say before
+// the final file is replaced.
+std::int32_t download_to_file(std::string_view url, std::string_view path, const FileDownloadOptions& options);
+
+// The temporary files of downloads are named after their final file:
+// "<final name>.part<process id>-<number>". Removes those in `directory` whose
+// process has ended (or, for this process, that no download of it is writing).
+void remove_stale_download_files(std::string_view directory);
+
+// Removes the temporary files of the downloads this process is running now.
+// Only unlinks fixed paths: safe in a signal handler and at quick_exit, where
+// the downloading threads' own clean-up never runs.
+void remove_unfinished_download_files();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -37,7 +38,9 @@ private:
 
 }  // namespace
 
-bool shell_open(std::string_view file, std::string_view parameters)
+namespace {
+
+bool spawn_detached(std::string_view file, std::string_view parameters, char* const* environment)
 {
     std::string program(file);
     std::string argument(parameters);
@@ -46,5 +49,27 @@ bool shell_open(std::string_view file, std::string_view parameters)
     pid_t child = 0;
     // The child is not waited for: the caller goes on (or ends) at once, and
     // the started program outlives it.
-    return ::posix_spawn(&child, program.c_str(), nullptr, attributes.get(), argv, environ) == 0;
+    return ::posix_spawn(&child, program.c_str(), nullptr, attributes.get(), argv, environment) == 0;
+}
+
+}  // namespace
+
+bool shell_open(std::string_view file, std::string_view parameters)
+{
+    return spawn_detached(file, parameters, environ);
+}
+
+bool shell_open_with_variable(std::string_view file, std::string_view parameters, std::string_view name,
+                              std::string_view value)
+{
+    const std::string prefix = std::string(name) + "=";
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with(prefix)) entries.emplace_back(*entry);
+    }
+    entries.push_back(prefix + std::string(value));
+    std::vector<char*> environment;
+    for (std::string& entry : entries) environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    return spawn_detached(file, parameters, environment.data());
 }

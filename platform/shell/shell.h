@@ -10,5 +10,10 @@
 // it could not be (no such file, not executable, no resources).
 bool shell_open(std::string_view file, std::string_view parameters);
 
+// The same, with the variable `name` set to `value` in the started program's
+// environment only; the caller's environment stays as it is.
+bool shell_open_with_variable(std::string_view file, std::string_view parameters, std::string_view name,
+                              std::string_view value);
+
 // What the platform appends to a program's name to make its file name.
 inline constexpr std::string_view executable_suffix = "";

@@ -44,8 +44,7 @@ protected:
 
 }  // namespace
 
-UiProgressForm::UiProgressForm(const UiProgressFormLayout& layout, std::string_view caption,
-                               std::string_view x_class)
+UiProgressForm::UiProgressForm(const UiProgressFormLayout& layout, std::string_view caption, std::string_view x_class)
 {
     Fl_Group::current(nullptr);
     const UiRect& w = layout.window;
@@ -121,5 +120,13 @@ void UiProgressForm::set_progress(int position)
 }
 
 int UiProgressForm::progress() const { return static_cast<int>(bar_->value()); }
+
+void UiProgressForm::set_progress_text(std::string_view text) { bar_->copy_label(to_ui_text(text).c_str()); }
+
+std::string UiProgressForm::progress_text() const
+{
+    const char* text = bar_->label();
+    return text ? from_ui_text(text) : std::string{};
+}
 
 void UiProgressForm::show() { window_->show(); }

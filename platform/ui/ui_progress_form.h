@@ -20,9 +20,9 @@ struct UiRect {
 struct UiProgressFormLayout {
     UiRect window;
     UiRect bar;
-    UiRect frame;           // the titled frame, in the window
+    UiRect frame;  // the titled frame, in the window
     std::string_view frame_title;
-    UiRect label;           // the label, relative to the frame
+    UiRect label;  // the label, relative to the frame
 };
 
 class UiProgressForm {
@@ -42,13 +42,16 @@ public:
     void set_progress_range(int minimum, int maximum);
     void set_progress(int position);
     int progress() const;
+    // A text drawn across the middle of the bar (GBK).
+    void set_progress_text(std::string_view text);
+    std::string progress_text() const;
     std::string frame_title() const;
 
     void show();
 
 private:
     std::unique_ptr<Fl_Double_Window> window_;
-    Fl_Progress* bar_ = nullptr;    // owned by the window
+    Fl_Progress* bar_ = nullptr;  // owned by the window
     Fl_Group* frame_ = nullptr;
     Fl_Box* label_ = nullptr;
 };

@@ -34,4 +34,14 @@ void ui_message_box(std::string_view text, std::optional<std::string_view> title
     fl_message("%s", body.c_str());
 }
 
+bool ui_question_box(std::string_view text)
+{
+    const std::string caption = to_ui_text("信息：");
+    const std::string body = to_ui_text(text);
+    fl_message_hotspot(0);
+    fl_message_title(caption.c_str());
+    // fl_choice numbers its buttons from the right: 1 is "是", 0 is "否" (also Escape and the close box).
+    return fl_choice("%s", utf8_literal(u8"否"), utf8_literal(u8"是"), nullptr, body.c_str()) == 1;
+}
+
 int ui_run() { return Fl::run(); }

@@ -15,5 +15,9 @@ void ui_process_pending_events();
 // The caption is `title`, or "信息：" when none is given. Returns when closed.
 void ui_message_box(std::string_view text, std::optional<std::string_view> title);
 
+// Modal box with `text` (GBK), caption "信息：" and the buttons "是" and "否";
+// true when "是" was chosen (closing the box counts as "否").
+bool ui_question_box(std::string_view text);
+
 // Runs the event loop until the last window closes; the program's exit status.
 int ui_run();

@@ -147,9 +147,8 @@ TEST_P(AnnouncedVersion, HandsOffOnlyWhenTheTextSortsAfterTheOwnVersion)
 
 INSTANTIATE_TEST_SUITE_P(Versions, AnnouncedVersion,
                          ::testing::Values(VersionCase{"2.02", false}, VersionCase{"2.03", true},
-                                           VersionCase{"2.1", true}, VersionCase{"3", true},
-                                           VersionCase{"10.0", false}, VersionCase{"1.99", false},
-                                           VersionCase{"2.02 ", true}),
+                                           VersionCase{"2.1", true}, VersionCase{"3", true}, VersionCase{"10.0", false},
+                                           VersionCase{"1.99", false}, VersionCase{"2.02 ", true}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(AppInitTest, NumericVersionReadsAsItsShortestTextAndHandsOff)
@@ -222,14 +221,53 @@ TEST_F(AppInitTest, NameIsPassedExactlyAsReceivedAsOneParameterText)
     EXPECT_EQ(updater_arguments(), std::vector<std::string>{"新 client"});
 }
 
-TEST_F(AppInitTest, EmptyNameStartsTheUpdaterWithAnEmptyParameterText)
+class RefusedUpdateName : public AppInitTest, public ::testing::WithParamInterface<std::string> {};
+
+// A name the updater would write outside a plain file of the folder is not
+// handed over: the client runs on and says so under the notice.
+TEST_P(RefusedUpdateName, IsNotHandedOverAndTheClientRunsOn)
 {
-    start_sim("2.03", {"--update-name", ""});
+    start_sim("2.03", {"--update-name", GetParam(), "--notice", "notice"});
     install_updater();
     on_window_created(window, read_test_settings);
-    EXPECT_EQ(program_end_calls, 1);
-    EXPECT_EQ(update_name, "");
-    EXPECT_EQ(updater_arguments(), std::vector<std::string>{""});
+    EXPECT_EQ(program_end_calls, 0);
+    EXPECT_EQ(window.caption(), full_caption);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(window.texts[Control::编辑框_更新记录], "notice\r\n* 新版本的文件名不合规，已拒绝此次更新。\r\n");
+    EXPECT_FALSE(updater_ran_briefly());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedUpdateName,
+                         ::testing::Values("", "../../escape_client", "marvoli.conf", "update", "sub/marvoli",
+                                           "c:marvoli"),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(AppInitTest, UpdaterThatCannotStartLeavesTheClientRunningWithABox)
+{
+    start_sim("2.03", {"--update-name", "marvoli"});
+    install_updater();
+    ::chmod((client_folder.path() + "/update").c_str(), 0644);  // there, but not executable
+    on_window_created(window, read_test_settings);
+    EXPECT_EQ(program_end_calls, 0);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].text, "无法启动更新程序！软件将继续运行，请联系管理员。");
+    EXPECT_EQ(window.caption(), full_caption);
+}
+
+// Started again by the updater after a failed update: no hand-off this time,
+// and a line about the failed update under the notice.
+TEST_F(AppInitTest, SkipAfterAFailedUpdateRunsOnWithALine)
+{
+    start_sim("2.03", {"--update-name", "marvoli", "--notice", "notice\r\n"});
+    install_updater();
+    ::setenv("MARVOLI_SKIP_UPDATE", "1", 1);
+    on_window_created(window, read_test_settings);
+    ::unsetenv("MARVOLI_SKIP_UPDATE");
+    EXPECT_EQ(program_end_calls, 0);
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_EQ(window.caption(), full_caption);
+    EXPECT_EQ(window.texts[Control::编辑框_更新记录], "notice\r\n* 上次更新失败，已打开原来的软件，本次不检查更新。\r\n");
+    EXPECT_FALSE(updater_ran_briefly());
 }
 
 TEST_F(AppInitTest, WrongKeyGetsNoVersion)

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -180,6 +181,77 @@ TEST_F(DownloadTest, ReplacedFileKeepsItsPermissions)
     struct stat status {};
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0755u);
+}
+
+struct CheckedCase {
+    const char* name;
+    std::string answer;
+    std::optional<std::uint64_t> announced;  // what the decision sees
+};
+
+class CheckedDownload : public DownloadTest, public ::testing::WithParamInterface<CheckedCase> {};
+
+// The caller sees every byte as it streams and the announced length, and its
+// refusal leaves the final file as it was.
+TEST_P(CheckedDownload, ShowsTheBytesAndTheAnnouncedLengthBeforeReplacing)
+{
+    const std::filesystem::path target = folder_ / "marvoli";
+    std::ofstream(target) << "old program";
+    LoopbackServer server(GetParam().answer, "127.0.0.10");
+    std::string streamed;
+    std::optional<ArrivedFile> arrived;
+    std::string content_at_decision;
+    FileDownloadOptions options;
+    options.on_data = [&](const char* data, std::size_t length) { streamed.append(data, length); };
+    options.accept = [&](const ArrivedFile& file) {
+        arrived = file;
+        content_at_decision = read_file(file.path);
+        return false;
+    };
+    EXPECT_EQ(download_to_file(server.base_url() + "/new", target.string(), options), download_failed);
+
+    ASSERT_TRUE(arrived.has_value());
+    EXPECT_EQ(streamed, std::string(3000, 'b'));
+    EXPECT_EQ(content_at_decision, streamed);
+    EXPECT_EQ(arrived->size, 3000u);
+    EXPECT_EQ(arrived->announced_length, GetParam().announced);
+    EXPECT_EQ(read_file(target), "old program");
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"marvoli"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CheckedDownload,
+    ::testing::Values(CheckedCase{"length", http_answer("HTTP/1.1 200 OK", "", std::string(3000, 'b')), 3000},
+                      CheckedCase{"no_length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(3000, 'b'),
+                                  std::nullopt},
+                      CheckedCase{"chunked",
+                                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nbb8\r\n" +
+                                      std::string(3000, 'b') + "\r\n0\r\n\r\n",
+                                  std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A body past the cap fails the download, whether its length was announced or
+// it simply keeps coming; the stream stops near the cap.
+TEST_F(DownloadTest, BodyPastTheCapFailsAndStopsEarly)
+{
+    const std::string body(300000, 'x');
+    for (const std::string& answer :
+         {http_answer("HTTP/1.1 200 OK", "", body), "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body}) {
+        const std::filesystem::path target = folder_ / "marvoli";
+        std::ofstream(target) << "old program";
+        LoopbackServer server(answer, "127.0.0.10");
+        std::uint64_t streamed = 0;
+        bool asked = false;
+        FileDownloadOptions options;
+        options.size_cap = 1000;
+        options.on_data = [&](const char*, std::size_t length) { streamed += length; };
+        options.accept = [&](const ArrivedFile&) { return asked = true; };
+        EXPECT_EQ(download_to_file(server.base_url() + "/new", target.string(), options), download_failed);
+        EXPECT_LE(streamed, 1000u);
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(read_file(target), "old program");
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"marvoli"});
+    }
 }
 
 }  // namespace

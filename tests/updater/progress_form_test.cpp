@@ -1,5 +1,5 @@
 // The updater's window on the toolkit, without showing it: the design texts,
-// and a bar that keeps its position within its range.
+// a bar that keeps its position within its range, and the text on the bar.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,23 @@ TEST(ProgressForm, HoldsTheDesignTextsAndKeepsTheBarInItsRange)
     EXPECT_EQ(form.label(), "第一行\r\n第二行");
     form.set_caption("正在更新...");
     EXPECT_EQ(form.caption(), "正在更新...");
+}
+
+TEST(ProgressBarText, ShowsTheShareOfTheRangeAndTheMegabytesReceived)
+{
+    struct Case {
+        int position, minimum, maximum;
+        std::uint64_t bytes;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 0, 1000, 0, "0%  0.0 MB"}, Case{333, 0, 1000, 1572864, "33%  1.5 MB"},
+                          Case{999, 0, 1000, 10 * 1048576ull, "99%  10.0 MB"},  // not rounded up to done
+                          Case{1000, 0, 1000, 512 * 1048576ull, "100%  512.0 MB"},
+                          Case{5000, 0, 1000, 1, "100%  0.0 MB"},  // past the range: full
+                          Case{-3, 0, 1000, 0, "0%  0.0 MB"}, Case{50, 0, 100, 0, "50%  0.0 MB"},
+                          Case{7, 0, 0, 0, "0%  0.0 MB"}}) {  // an empty range divides by nothing
+        EXPECT_EQ(progress_bar_text(c.position, c.minimum, c.maximum, c.bytes), c.text) << c.position;
+    }
 }
 
 }  // namespace

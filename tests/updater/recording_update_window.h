@@ -2,6 +2,7 @@
 // An UpdateWindow that records what the updater did with it, from any thread,
 // for tests of the updater without a display.
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -31,10 +32,27 @@ public:
         std::lock_guard lock(mutex_);
         positions_.push_back(position);
     }
+    void set_received_bytes(std::uint64_t bytes) override
+    {
+        std::lock_guard lock(mutex_);
+        received_.push_back(bytes);
+    }
     void message_box(std::string_view text) override
     {
         std::lock_guard lock(mutex_);
         messages_.emplace_back(text);
+    }
+    // Answered with answer_questions' choice ("否" unless set).
+    bool ask(std::string_view question) override
+    {
+        std::lock_guard lock(mutex_);
+        questions_.emplace_back(question);
+        return answer_;
+    }
+    void answer_questions(bool yes)
+    {
+        std::lock_guard lock(mutex_);
+        answer_ = yes;
     }
     void end_program() override
     {
@@ -46,7 +64,9 @@ public:
     std::vector<std::string> labels() const { return copy(labels_); }
     std::vector<std::pair<int, int>> ranges() const { return copy(ranges_); }
     std::vector<int> positions() const { return copy(positions_); }
+    std::vector<std::uint64_t> received() const { return copy(received_); }
     std::vector<std::string> messages() const { return copy(messages_); }
+    std::vector<std::string> questions() const { return copy(questions_); }
     int ended() const
     {
         std::lock_guard lock(mutex_);
@@ -62,7 +82,9 @@ private:
     }
 
     mutable std::mutex mutex_;
-    std::vector<std::string> captions_, labels_, messages_;
+    std::vector<std::string> captions_, labels_, messages_, questions_;
+    std::vector<std::uint64_t> received_;
+    bool answer_ = false;
     std::vector<std::pair<int, int>> ranges_;
     std::vector<int> positions_;
     int ended_ = 0;

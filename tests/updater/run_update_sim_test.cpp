@@ -48,7 +48,8 @@ TEST_F(RunUpdateWithSim, SignedUpdateFileInstallsWithTheWrittenKey)
 {
     ASSERT_EQ(update_public_key.size(), 44u) << "the conf carries no public key";
     run_update(window);
-    EXPECT_EQ(window.messages(), std::vector<std::string>{"更新成功！请重新打开软件！"});
+    EXPECT_TRUE(window.messages().empty());
+    EXPECT_EQ(window.questions(), std::vector<std::string>{"更新成功！是否现在打开新版软件？"});
     EXPECT_TRUE(read_whole_file(folder.path() + "/marvoli") == new_program);
 }
 

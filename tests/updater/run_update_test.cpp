@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
-#include "tests/updater/recording_update_window.h"
-#include "tests/updater/update_server.h"
-#include "tests/updater/update_test_support.h"
+#include "platform/net/download.h"
+#include "tests/updater/run_update_fixture.h"
 #include "updater/download_status_callback.h"
 #include "updater/run_update.h"
 #include "updater/update_state.h"
@@ -24,71 +24,6 @@ extern char** environ;
 namespace {
 
 constexpr const char* server_address = "127.0.21.1";
-constexpr const char* test_key = "updaterkeyfortheworker123";
-constexpr const char* old_program = "#!/bin/sh\necho old client\n";
-const std::string notice_utf8 = "\xe6\x96\xb0\xe7\x89\x88\xe8\xaf\xb4\xe6\x98\x8e";  // 新版说明 in UTF-8
-const std::string notice_gbk = "新版说明";                                          // the same in GBK
-
-// The JSON text of an app-init answer whose data holds `members`.
-std::string answer_with(const std::string& members) { return R"({"code":1,"msg":"ok","data":{)" + members + "}}"; }
-
-std::string member(const std::string& name, const std::string& value)
-{
-    return "\"" + name + "\":\"" + value + "\"";
-}
-
-class RunUpdateTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_GT(server.base_url().size(), std::string("http://").size());
-        app_init_url = server.app_init_url();
-        app_key = test_key;
-        update_public_key.clear();
-        run_directory = folder.path();
-        target_name = "marvoli";
-        write_whole_file(target(), old_program, 0755);
-        new_program = distinct_bytes(3 * 1024 * 1024 + 17, 1);
-    }
-    void TearDown() override
-    {
-        progress_enabled = false;
-        progress_target = nullptr;
-    }
-
-    std::string target() const { return folder.path() + "/marvoli"; }
-    // An answer that offers new_program with the notice and the extra members.
-    void offer(FileServing serving, const std::string& extra = "")
-    {
-        server.set_file(new_program, serving);
-        server.set_app_init_answer(answer_with(member("version", "2.03") + "," + member("name", "marvoli") + "," +
-                                               member("notice", notice_utf8) + "," +
-                                               member("updateurl", server.file_url()) + extra));
-    }
-
-    void expect_success()
-    {
-        EXPECT_EQ(window.messages(), std::vector<std::string>{"更新成功！请重新打开软件！"});
-        EXPECT_EQ(window.ended(), 1);
-        EXPECT_TRUE(read_whole_file(target()) == new_program) << "the new program is not in place";
-        EXPECT_EQ(folder.entries(), std::vector<std::string>{"marvoli"});
-    }
-
-    void expect_failure_with_old_file_intact()
-    {
-        EXPECT_EQ(window.messages(), std::vector<std::string>{"更新失败！请联系管理员"});
-        EXPECT_EQ(window.ended(), 0);
-        EXPECT_EQ(window.labels(), std::vector<std::string>{notice_gbk});  // the notice stays
-        EXPECT_EQ(read_whole_file(target()), old_program);
-        EXPECT_EQ(file_mode(target()), 0755u);
-        EXPECT_EQ(folder.entries(), std::vector<std::string>{"marvoli"});
-    }
-
-    UpdateServer server{server_address};
-    ScratchFolder folder;
-    RecordingUpdateWindow window;
-    std::string new_program;
-};
 
 TEST_F(RunUpdateTest, SuccessReplacesTheProgramMovesTheBarAndEnds)
 {
@@ -110,6 +45,11 @@ TEST_F(RunUpdateTest, SuccessReplacesTheProgramMovesTheBarAndEnds)
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_TRUE(std::any_of(positions.begin(), positions.end(), [](int p) { return p > 0 && p < 1000; }))
         << "the bar never stood between empty and full";
+    // The megabytes shown beside the percentage follow the bytes received.
+    const std::vector<std::uint64_t> received = window.received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
+    EXPECT_EQ(received.back(), new_program.size());
 }
 
 TEST_F(RunUpdateTest, NewProgramWithoutAnOldOneIsExecutable)
@@ -135,7 +75,7 @@ TEST_F(RunUpdateTest, NameWithChineseCharactersBecomesTheFileName)
     target_name = "新版";
     offer(FileServing::whole);
     run_update(window);
-    EXPECT_EQ(window.messages(), std::vector<std::string>{"更新成功！请重新打开软件！"});
+    EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});
     EXPECT_EQ(read_whole_file(folder.path() + "/\xe6\x96\xb0\xe7\x89\x88"), new_program);
     EXPECT_EQ(read_whole_file(target()), old_program);
 }
@@ -161,6 +101,7 @@ TEST_P(NoDownloadAddress, ShowsTheFailureInLabelAndBoxAndWritesNothing)
 
     EXPECT_EQ(window.labels(), std::vector<std::string>{"获取下载链接失败！"});
     EXPECT_EQ(window.messages(), std::vector<std::string>{"获取下载链接失败！"});
+    EXPECT_EQ(window.questions(), std::vector<std::string>{restart_question});
     EXPECT_EQ(window.ended(), 0);
     EXPECT_TRUE(window.ranges().empty());
     EXPECT_EQ(read_whole_file(target()), old_program);
@@ -172,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoAddressCase{"no_updateurl", answer_with(member("notice", "n") + "," + member("version", "3"))},
                       NoAddressCase{"empty_updateurl", answer_with(member("updateurl", ""))},
                       NoAddressCase{"not_json", "<html>maintenance</html>"},
-                      NoAddressCase{"refusal", R"({"code":0,"msg":"bad key"})"},
-                      NoAddressCase{"no_answer", ""}),
+                      NoAddressCase{"refusal", R"({"code":0,"msg":"bad key"})"}, NoAddressCase{"no_answer", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunUpdateTest, ServerFailureMidDownloadKeepsTheOldProgram)
@@ -191,18 +131,20 @@ TEST_F(RunUpdateTest, ServerErrorPageIsNoProgram)
     expect_failure_with_old_file_intact();
 }
 
-TEST_F(RunUpdateTest, EmptyNameCannotBeWrittenAndFails)
-{
-    // The file name is just the (empty) suffix: the run directory itself.
-    target_name = "";
-    offer(FileServing::whole);
-    run_update(window);
-    expect_failure_with_old_file_intact();
-}
+struct AbruptEnd {
+    const char* name;
+    int signal;            // sent to the updater halfway through the download
+    bool leaves_its_file;  // only a kill that cannot be handled leaves the temporary file
+};
 
-// A download killed halfway, with the updater's process: nothing but the
-// unfinished staging file is left, and the program in place is the old one.
-TEST_F(RunUpdateTest, KilledDownloadKeepsTheOldProgram)
+void PrintTo(const AbruptEnd& c, std::ostream* out) { *out << c.name; }
+
+class EndedMidDownload : public RunUpdateTest, public ::testing::WithParamInterface<AbruptEnd> {};
+
+// The updater ended halfway through the download: the program in place is the
+// old one, and the temporary file is gone at once, or (after SIGKILL) at the
+// start of the next run.
+TEST_P(EndedMidDownload, KeepsTheOldProgramAndLeavesNoTemporaryFile)
 {
     offer(FileServing::held_halfway);
     std::string program = RUN_UPDATE_PROBE_PATH;
@@ -211,19 +153,63 @@ TEST_F(RunUpdateTest, KilledDownloadKeepsTheOldProgram)
     pid_t child = -1;
     ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
     const bool held = server.wait_until_held(60);
-    ::kill(child, SIGKILL);
+    ::kill(child, GetParam().signal);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(held) << "the download never got halfway";
-    EXPECT_TRUE(WIFSIGNALED(status));
+    if (GetParam().signal == SIGUSR1) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;  // quick_exit, as a closed window
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().signal) << status;
+    }
 
     EXPECT_EQ(read_whole_file(target()), old_program);
     EXPECT_EQ(file_mode(target()), 0755u);
-    for (const std::string& entry : folder.entries()) {
-        if (entry != "marvoli") {
-            EXPECT_EQ(entry.rfind("marvoli.download.part", 0), 0u) << entry;
-        }
+    std::vector<std::string> entries = folder.entries();
+    if (GetParam().leaves_its_file) {
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[1].rfind("marvoli.part" + std::to_string(child) + "-", 0), 0u) << entries[1];
+        remove_stale_download_files(folder.path());  // what the next run does first
     }
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"marvoli"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndedMidDownload,
+                         ::testing::Values(AbruptEnd{"window_closed", SIGUSR1, false},
+                                           AbruptEnd{"terminated", SIGTERM, false}, AbruptEnd{"hung_up", SIGHUP, false},
+                                           AbruptEnd{"killed", SIGKILL, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Only temporary download files whose process has ended go; anything else in
+// the folder stays, whatever its name looks like.
+TEST(StaleDownloadFiles, OnlyThoseOfEndedProcessesAreRemoved)
+{
+    ScratchFolder folder;
+    pid_t ended = -1;
+    char true_program[] = "/bin/true";
+    char* argv[] = {true_program, nullptr};
+    ASSERT_EQ(::posix_spawn(&ended, argv[0], nullptr, nullptr, argv, environ), 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string gone = std::to_string(ended);
+    const std::vector<std::string> kept = {"marvoli",
+                                           "marvoli.part1-0",
+                                           "marvoli.partial",
+                                           "notes.part" + gone,
+                                           "notes.part" + gone + "-",
+                                           "x.part" + gone + "-3x",
+                                           ".part" + gone + "-1",
+                                           "marvoli.part-" + gone + "-1"};
+    const std::vector<std::string> removed = {"marvoli.part" + gone + "-0", "新版.part" + gone + "-12"};
+    for (const auto& name : kept) write_whole_file(folder.path() + "/" + name, "keep");
+    for (const auto& name : removed) write_whole_file(folder.path() + "/" + name, "stale");
+    std::filesystem::create_directory(folder.path() + "/dir.part" + gone + "-0");
+
+    remove_stale_download_files(folder.path());
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("dir.part" + gone + "-0");  // a folder is no file of ours
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.entries(), expected);
 }
 
 TEST_F(RunUpdateTest, MatchingSha256IsAccepted)
@@ -275,16 +261,16 @@ TEST_P(Signature, IsRequiredAndCheckedOnlyWithAPublicKey)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Signature,
-    ::testing::Values(SignatureCase{"valid", true, SignatureCase::valid, true},
-                      SignatureCase{"missing", true, SignatureCase::none, false},
-                      SignatureCase{"over_other_bytes", true, SignatureCase::other_bytes, false},
-                      SignatureCase{"by_another_key", true, SignatureCase::other_key, false},
-                      SignatureCase{"not_base64", true, SignatureCase::not_base64, false},
-                      SignatureCase{"no_key_ignores_a_bad_one", false, SignatureCase::other_key, true},
-                      SignatureCase{"no_key_no_signature", false, SignatureCase::none, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Signature,
+                         ::testing::Values(SignatureCase{"valid", true, SignatureCase::valid, true},
+                                           SignatureCase{"missing", true, SignatureCase::none, false},
+                                           SignatureCase{"over_other_bytes", true, SignatureCase::other_bytes, false},
+                                           SignatureCase{"by_another_key", true, SignatureCase::other_key, false},
+                                           SignatureCase{"not_base64", true, SignatureCase::not_base64, false},
+                                           SignatureCase{"no_key_ignores_a_bad_one", false, SignatureCase::other_key,
+                                                         true},
+                                           SignatureCase{"no_key_no_signature", false, SignatureCase::none, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunUpdateTest, PublicKeyThatIsNoKeyRefusesEveryDownload)
 {

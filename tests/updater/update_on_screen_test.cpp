@@ -1,6 +1,7 @@
 // End to end on a private X display: the simulator announces a newer version,
 // the real client hands off to the real updater beside it, which downloads the
-// throttled update with a moving bar, replaces the client and reports success.
+// throttled update with a moving bar, replaces the client, reports success and
+// starts the new client when asked to.
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,12 @@ protected:
             if (line.rfind("Y=", 0) == 0) top = std::stoi(line.substr(2));
         }
         const std::string path = shot_name + ".png";
-        x.run("import -window root -crop 383x297+" + std::to_string(left) + "+" + std::to_string(top) + " +repage " +
+        x.run("import -window root -crop 383x263+" + std::to_string(left) + "+" + std::to_string(top) + " +repage " +
                   path,
               30);
         const std::string png = read_whole_file(path);
         RgbaImage shot = decode_png_rgba(Bytes(png.begin(), png.end()));
-        if (shot.width != 383 || shot.height != 297) return {};
+        if (shot.width != 383 || shot.height != 263) return {};
         return shot;
     }
 
@@ -74,7 +75,8 @@ protected:
         if (shot.empty()) return -1;
         int filled = 0;
         for (int column = 8 + 4; column < 8 + 356; ++column) {
-            const std::uint8_t* p = &shot.pixels[((16 + 12) * shot.width + column) * 4];
+            // Above the percentage text drawn across the bar's middle.
+            const std::uint8_t* p = &shot.pixels[((16 + 4) * shot.width + column) * 4];
             filled += p[1] > p[0] + 40 && p[1] > p[2] + 40;  // the bar's green
         }
         return filled / 352.0;
@@ -105,7 +107,9 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
     namespace fs = std::filesystem;
     fs::copy_file(MARVOLI_CLIENT_PATH, install.path() + "/marvoli");
     fs::copy_file(MARVOLI_UPDATER_PATH, install.path() + "/update");
-    const std::string new_program = distinct_bytes(3 * 1024 * 1024, 3);
+    // A script that says it ran, then stops before the bulk that makes the download take a while.
+    const std::string new_program =
+        "#!/bin/sh\ntouch \"$(dirname \"$0\")/new-client-started\"\nexit 0\n" + distinct_bytes(3 * 1024 * 1024, 3);
     write_whole_file(scratch.path() + "/new-build", new_program);
     ASSERT_TRUE(sim.start(sim_args("127.0.21.3", state.path(),
                                    {"--version", "2.03", "--update-name", "marvoli", "--update-file",
@@ -119,6 +123,8 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
     ASSERT_FALSE(window.empty()) << "the updater's window never mapped";
     EXPECT_TRUE(eventually([&] { return client_ended_cleanly(); }, 20s)) << "the client did not end after the hand-off";
     EXPECT_EQ(first_line(x.run("xdotool getwindowname " + window)), reinterpret_cast<const char*>(u8"正在更新..."));
+    // The drawing area is the design's size less the frame: no empty strip under the group box.
+    EXPECT_NE(x.run("xdotool getwindowgeometry " + window).find("Geometry: 383x263"), std::string::npos);
 
     // Two looks at the bar while the download runs.
     RgbaImage first_shot;
@@ -139,7 +145,8 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
     ASSERT_TRUE(eventually([&] { return read_whole_file(program) == new_program; }, 60s)) << "the client was not replaced";
     EXPECT_EQ(file_mode(program) & 0111, 0111u);
 
-    // The success box: the one visible window besides the updater's. Confirming it ends the updater.
+    // The success question: the one visible window besides the updater's. Its
+    // default "是" starts the new client and ends the updater.
     std::string box;
     ASSERT_TRUE(eventually(
         [&] {
@@ -152,8 +159,11 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
     EXPECT_EQ(first_line(x.run("xdotool getwindowname " + box)), reinterpret_cast<const char*>(u8"信息："));
     x.run("xdotool key --window " + box + " Return");
     EXPECT_TRUE(eventually([&] { return x.run("xdotool search --onlyvisible --classname '^update$'").empty(); }, 20s))
-        << "the updater did not end after its success box";
-    EXPECT_EQ(fs::exists(install.path() + "/marvoli.download"), false);
+        << "the updater did not end after its success question";
+    EXPECT_TRUE(eventually([&] { return fs::exists(install.path() + "/new-client-started"); }, 20s))
+        << "the new client was not started";
+    for (const auto& entry : fs::directory_iterator(install.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
 }
 
 }  // namespace

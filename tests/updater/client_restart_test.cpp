@@ -1,0 +1,99 @@
+// After an update has ended the updater offers to start the client: after a
+// failure the old one (or the usual client beside it) with the update skipped
+// for that run, after a success the new one.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "tests/updater/run_update_fixture.h"
+#include "updater/run_update.h"
+
+namespace {
+
+class ClientRestart : public RunUpdateTest {
+protected:
+    void SetUp() override
+    {
+        RunUpdateTest::SetUp();
+        ::unsetenv("MARVOLI_SKIP_UPDATE");
+        window.answer_questions(true);
+    }
+
+    // What the started client wrote into "started"; empty when none ran within the wait.
+    std::string started_client(std::chrono::seconds wait = std::chrono::seconds(20))
+    {
+        const std::string path = folder.path() + "/started";
+        for (auto deadline = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < deadline;) {
+            const std::string text = std::filesystem::exists(path) ? read_whole_file(path) : "";
+            if (!text.empty()) return text;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+};
+
+TEST_F(ClientRestart, AfterAFailureTheOldClientRunsWithTheUpdateSkipped)
+{
+    offer(FileServing::cut_halfway);
+    run_update(window);
+    EXPECT_EQ(window.messages(), std::vector<std::string>{update_failed});
+    EXPECT_EQ(window.questions(), std::vector<std::string>{restart_question});
+    EXPECT_EQ(started_client(), "old client:1");
+    EXPECT_EQ(window.ended(), 1);
+    EXPECT_EQ(std::getenv("MARVOLI_SKIP_UPDATE"), nullptr) << "the variable leaked into the updater itself";
+    EXPECT_EQ(read_whole_file(target()), old_program);
+}
+
+TEST_F(ClientRestart, WhenTheNamedFileIsMissingTheUsualClientRuns)
+{
+    target_name = "新版";
+    offer(FileServing::refused);
+    run_update(window);
+    EXPECT_EQ(started_client(), "old client:1");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/\xe6\x96\xb0\xe7\x89\x88"));
+}
+
+TEST_F(ClientRestart, AfterARefusedNameTheUsualClientRuns)
+{
+    target_name = "../marvoli";
+    offer(FileServing::whole);
+    run_update(window);
+    EXPECT_EQ(started_client(), "old client:1");
+    EXPECT_EQ(read_whole_file(target()), old_program);
+}
+
+TEST_F(ClientRestart, AfterASuccessTheNewClientRunsAsUsual)
+{
+    new_program =
+        "#!/bin/sh\nprintf 'new client:%s' \"${MARVOLI_SKIP_UPDATE-unset}\" > \"$(dirname \"$0\")/started\"\n";
+    offer(FileServing::whole);
+    run_update(window);
+    EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});
+    EXPECT_EQ(started_client(), "new client:unset");
+    EXPECT_EQ(window.ended(), 1);
+}
+
+TEST_F(ClientRestart, DeclinedOfferStartsNothing)
+{
+    window.answer_questions(false);
+    offer(FileServing::cut_halfway);
+    run_update(window);
+    EXPECT_EQ(window.ended(), 0);
+    EXPECT_EQ(started_client(std::chrono::seconds(1)), "");
+}
+
+TEST_F(ClientRestart, ClientThatCannotStartIsReportedAndTheWindowStays)
+{
+    write_whole_file(target(), old_program, 0644);
+    offer(FileServing::cut_halfway);
+    run_update(window);
+    EXPECT_EQ(window.messages(), (std::vector<std::string>{update_failed, "无法启动软件！请联系管理员"}));
+    EXPECT_EQ(window.ended(), 0);
+    EXPECT_EQ(read_whole_file(target()), old_program);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The rule for the name an update is saved under, and the updater refusing a
+// name that breaks it before anything is asked for or written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/install/update_target.h"
+#include "tests/updater/run_update_fixture.h"
+#include "updater/run_update.h"
+
+namespace {
+
+struct StemCase {
+    std::string stem;
+    bool plain;
+};
+
+class UpdateStem : public ::testing::TestWithParam<StemCase> {};
+
+TEST_P(UpdateStem, OnlyPlainFileNamesOfTheFolderPass)
+{
+    EXPECT_EQ(is_plain_update_stem(GetParam().stem), GetParam().plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UpdateStem,
+                         ::testing::Values(
+                             // A new client may come under a new name, Chinese and blanks included.
+                             StemCase{"marvoli", true}, StemCase{"新版", true}, StemCase{"new client", true},
+                             StemCase{"v2.03", true}, StemCase{"update2", true}, StemCase{"marvoli.conf.bak", true},
+                             StemCase{".hidden", true},
+                             // 0x81 0x5C is one GBK character: its trail byte is no backslash.
+                             StemCase{"\x81\x5c", true}, StemCase{"a\x81\x5c", true},
+                             // Paths, the folder itself and parents.
+                             StemCase{"", false}, StemCase{".", false}, StemCase{"..", false},
+                             StemCase{"../../escape_client", false}, StemCase{"a..b", false},
+                             StemCase{"sub/marvoli", false}, StemCase{"/tmp/x", false}, StemCase{"..\\x", false},
+                             StemCase{"a\\b", false}, StemCase{"c:x", false}, StemCase{"marvoli:", false},
+                             // A backslash after a byte that cannot lead a pair stands alone.
+                             StemCase{"\x80\\", false}, StemCase{"\xff\\", false},
+                             // Control bytes, the zero byte that would cut the name included.
+                             StemCase{"a\tb", false}, StemCase{"a\nb", false}, StemCase{"a\x7f", false},
+                             StemCase{std::string("marvoli\0/x", 10), false}, StemCase{"\x1b[31m", false},
+                             // The updater itself and the settings file.
+                             StemCase{"update", false}, StemCase{"marvoli.conf", false}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+class RefusedName : public RunUpdateTest, public ::testing::WithParamInterface<std::string> {};
+
+// The run directory is a folder inside the scratch folder, so that a write one
+// level up would show.
+TEST_P(RefusedName, WritesNothingAnywhereAndAsksForNothing)
+{
+    const std::string install = folder.path() + "/install";
+    std::filesystem::create_directory(install);
+    std::filesystem::rename(target(), install + "/marvoli");
+    write_whole_file(install + "/marvoli.conf", "app_key = x\n");
+    run_directory = install;
+    target_name = GetParam();
+    offer(FileServing::whole);
+
+    run_update(window);
+
+    EXPECT_EQ(server.app_init_requests(), 0);
+    EXPECT_EQ(window.messages(), std::vector<std::string>{update_failed});
+    EXPECT_EQ(window.labels(), std::vector<std::string>{update_failed});
+    EXPECT_EQ(window.questions(), std::vector<std::string>{restart_question});
+    EXPECT_EQ(window.ended(), 0);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"install"});
+    EXPECT_EQ(read_whole_file(install + "/marvoli"), old_program);
+    EXPECT_EQ(read_whole_file(install + "/marvoli.conf"), "app_key = x\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(install)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"marvoli", "marvoli.conf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedName,
+                         ::testing::Values("../escape_client", "../../escape_client", "marvoli.conf", "update", "",
+                                           "..", "sub/marvoli"),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace

@@ -1,0 +1,25 @@
+#include "updater/client_restart.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/install/update_target.h"
+#include "platform/shell/shell.h"
+#include "updater/run_update.h"
+#include "updater/update_state.h"
+
+std::string client_to_start()
+{
+    if (is_plain_update_stem(target_name)) {
+        const std::string target = update_target_path();
+        std::error_code error;
+        if (std::filesystem::is_regular_file(target, error)) return target;
+    }
+    return run_directory + "/" + std::string(client_program_stem) + std::string(executable_suffix);
+}
+
+bool start_client(const std::string& path, bool skip_update)
+{
+    if (skip_update) return shell_open_with_variable(path, "", skip_update_variable, "1");
+    return shell_open(path, "");
+}
