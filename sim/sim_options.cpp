@@ -90,6 +90,20 @@ bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options
              options.request_log = v;
              return !v.empty();
          }},
+        {"--request-log-requests",
+         [&](const std::string& v) {
+             long value;
+             if (!parse_int(v, 2, 100000000, value)) return false;
+             options.request_log_requests = static_cast<size_t>(value);
+             return true;
+         }},
+        {"--request-log-mib",
+         [&](const std::string& v) {
+             long value;
+             if (!parse_int(v, 1, 1L << 20, value)) return false;
+             options.request_log_mib = static_cast<std::uint64_t>(value);
+             return true;
+         }},
         {"--version",
          [&](const std::string& v) {
              options.version = v;
@@ -169,6 +183,13 @@ bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options
              long value;
              if (!parse_int(v, 1, 512, value)) return false;
              options.threads = static_cast<int>(value);
+             return true;
+         }},
+        {"--max-connections",
+         [&](const std::string& v) {
+             long value;
+             if (!parse_int(v, 1, 4096, value)) return false;
+             options.max_connections = static_cast<size_t>(value);
              return true;
          }},
     };
@@ -259,6 +280,10 @@ Client set-up
                          (default $TMPDIR/marvoli-sim-<uid>-<bind>, /tmp without TMPDIR)
   --request-log PATH     request log, one JSON line per request (default
                          <state dir>/requests.log; "none" for no log)
+  --request-log-requests N
+  --request-log-mib M    the log keeps only the newest requests: PATH and PATH.1
+                         together hold at most N requests (default 100000) and
+                         M MiB (default 32)
   --tls-cert F --tls-key F [--tls-ca F]
                          serve HTTPS with these files instead of generated ones
 App-init
@@ -276,7 +301,9 @@ Access codes and sessions
   --distributor-pool N   codes the distributor hands out, -1 = unlimited (default)
   --session-ttl S        seconds a login session and its QR code live (default 180)
   --max-sessions N       sessions kept at most (default 10000)
-  --threads N            worker threads per listening port (default 16)
+  --threads N            worker threads per listening port kept ready (default 16)
+  --max-connections N    connections per port served at once; more threads start
+                         when all are busy (default 256, at least --threads)
 Faults
   --fault TARGET=FAULT   every answer of TARGET misbehaves; repeatable. TARGET is one
                          of appinit, update, distributor, claim, star-login,
