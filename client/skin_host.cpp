@@ -1,12 +1,12 @@
 #include "client/skin_host.h"
 
 #include <cstddef>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "client/skin_unpack.h"
+#include "common/module/host_allocations.h"
 #include "platform/x86/x86_machine.h"
 
 namespace {
@@ -19,26 +19,16 @@ constexpr std::size_t longest_name = 256;
 
 SkinTheme* current_theme = nullptr;
 
-// The blocks host_alloc handed out: host_free releases only these, never an
-// image or another reservation of the machine.
-std::set<X86Address>& allocated_blocks()
-{
-    static std::set<X86Address> blocks;
-    return blocks;
-}
-
 using Words = std::span<const std::uint32_t>;
 
-std::uint32_t host_alloc(X86Machine& machine, Words words)
-{
-    const X86Address block = machine.reserve(0, words[0]);
-    if (block != 0) allocated_blocks().insert(block);
-    return block;
-}
+// The blocks belong to the engine: they go when its load fails or it is unloaded,
+// they are capped together, and host_free releases only them, never an image or
+// another reservation of the machine.
+std::uint32_t host_alloc(X86Machine&, Words words) { return allocate_host_block(words[0]); }
 
-std::uint32_t host_free(X86Machine& machine, Words words)
+std::uint32_t host_free(X86Machine&, Words words)
 {
-    if (allocated_blocks().erase(words[0]) != 0) machine.release(words[0]);
+    free_host_block(words[0]);
     return 0;
 }
 

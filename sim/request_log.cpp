@@ -1,8 +1,5 @@
 #include "sim/request_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -65,26 +62,15 @@ std::string masked_target(const std::string& target)
     return out;
 }
 
-RequestLog::~RequestLog()
+bool RequestLog::open(const std::string& path, LogBounds bounds)
 {
-    if (file_) std::fclose(file_);
-}
-
-bool RequestLog::open(const std::string& path)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    file_ = ::fdopen(fd, "a");
-    if (!file_) {
-        ::close(fd);
-        return false;
-    }
-    return true;
+    open_ = file_.open(path, bounds);
+    return open_;
 }
 
 void RequestLog::record(const std::string& server, const httplib::Request& req, const httplib::Response& res)
 {
-    if (!file_) return;
+    if (!open_) return;
     nlohmann::json fields = nlohmann::json::object();
     for (const auto& [name, value] : request_fields(req))
         fields[shortened(name)] = name == secret_field ? std::string("***") : shortened(value);
@@ -93,6 +79,5 @@ void RequestLog::record(const std::string& server, const httplib::Request& req, 
                            {"status", res.status}, {"fields", fields}};
     const std::string text = json_text(line) + "\n";
     std::lock_guard lock(mutex_);
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fflush(file_);
+    file_.append(text);
 }

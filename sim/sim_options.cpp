@@ -102,6 +102,8 @@ bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options
              options.request_log = v;
              return !v.empty();
          }},
+        {"--request-log-requests", integer_option(options.request_log_requests, 2, 100000000)},
+        {"--request-log-mib", integer_option(options.request_log_mib, 1, 1L << 20)},
         {"--version",
          [&](const std::string& v) {
              options.version = v;
@@ -141,6 +143,7 @@ bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options
         {"--session-ttl", integer_option(options.limits.session_ttl, 1, 86400)},
         {"--max-sessions", integer_option(options.limits.max_sessions, 1, 10000000)},
         {"--threads", integer_option(options.threads, 1, 512)},
+        {"--max-connections", integer_option(options.max_connections, 1, 4096)},
     };
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -229,6 +232,10 @@ Client set-up
                          (default $TMPDIR/marvoli-sim-<uid>-<bind>, /tmp without TMPDIR)
   --request-log PATH     request log, one JSON line per request (default
                          <state dir>/requests.log; "none" for no log)
+  --request-log-requests N
+  --request-log-mib M    the log keeps only the newest requests: PATH and PATH.1
+                         together hold at most N requests (default 100000) and
+                         M MiB (default 32)
   --tls-cert F --tls-key F [--tls-ca F]
                          serve HTTPS with these files instead of generated ones
 App-init
@@ -246,7 +253,9 @@ Access codes and sessions
   --distributor-pool N   codes the distributor hands out, -1 = unlimited (default)
   --session-ttl S        seconds a login session and its QR code live (default 180)
   --max-sessions N       sessions kept at most (default 10000)
-  --threads N            worker threads per listening port (default 16)
+  --threads N            worker threads per listening port kept ready (default 16)
+  --max-connections N    connections per port served at once; more threads start
+                         when all are busy (default 256, at least --threads)
 Faults
   --fault TARGET=FAULT   every answer of TARGET misbehaves; repeatable. TARGET is one
                          of appinit, update, distributor, claim, star-login,

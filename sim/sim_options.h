@@ -1,5 +1,7 @@
 #pragma once
 // The command line of marvoli-sim.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,10 @@ struct SimOptions {
     std::string write_conf;
     std::string state_dir;
     std::string request_log;  // empty: <state dir>/requests.log; "none": no log
+    // The request log and its previous part together keep at most this many
+    // requests and MiB, the newest.
+    std::size_t request_log_requests = 100000;
+    std::uint64_t request_log_mib = 32;
     std::string version = "2.02";
     std::string update_file;
     std::string update_name = "marvoli";
@@ -30,7 +36,8 @@ struct SimOptions {
     AccessLimits limits;
     std::vector<std::pair<CodeKind, std::string>> codes;
     std::string tls_cert, tls_key, tls_ca;
-    int threads = 16;
+    int threads = 16;                   // workers per port kept ready
+    std::size_t max_connections = 256;  // connections per port served at once
     bool show_help = false;
 };
 

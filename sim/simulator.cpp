@@ -12,12 +12,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/growing_thread_pool.h"
 #include "sim/qr_png.h"
 #include "sim/utf8_text.h"
 
 namespace {
 
 constexpr size_t max_request_body = 64 * 1024;
+// A connection that sends nothing after its last answer (or after connecting) is
+// closed after idle_connection_timeout; one that stops in the middle of a
+// request, request_read_timeout after its last byte. Slow answers are the
+// handlers' own waits and are not cut by these.
+constexpr time_t idle_connection_timeout_seconds = 2;
+constexpr time_t request_read_timeout_seconds = 5;
+constexpr time_t answer_write_timeout_seconds = 10;
 
 std::string hex_text(const unsigned char* bytes, size_t size)
 {
@@ -79,17 +87,21 @@ bool Simulator::load_update_file(std::string& error)
 void Simulator::configure(Listener& listener)
 {
     httplib::Server& server = *listener.server;
-    const int threads = options_.threads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server.set_socket_options(listening_socket_options);
+    const std::size_t ready = options_.threads, most = options_.max_connections;
+    server.new_task_queue = [ready, most] { return new GrowingThreadPool(ready, most); };
+    socket_t* listening = &listener.listening_socket;
+    server.set_socket_options([listening](socket_t sock) {
+        listening_socket_options(sock);
+        *listening = sock;
+    });
     server.set_payload_max_length(max_request_body);
     // Headers and body go out in separate writes; without this Nagle holds the
     // body back for the peer's delayed acknowledgement (about 40 ms an answer).
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(100);
-    server.set_keep_alive_timeout(2);
-    server.set_read_timeout(5);
-    server.set_write_timeout(10);
+    server.set_keep_alive_timeout(idle_connection_timeout_seconds);
+    server.set_read_timeout(request_read_timeout_seconds);
+    server.set_write_timeout(answer_write_timeout_seconds);
     const std::string name = listener.name;
     server.set_logger(
         [this, name](const httplib::Request& req, const httplib::Response& res) { log_.record(name, req, res); });
@@ -126,7 +138,8 @@ bool Simulator::start(std::string& error)
         return false;
     }
     std::string log_path = options_.request_log.empty() ? options_.state_dir + "/requests.log" : options_.request_log;
-    if (log_path != "none" && !log_.open(log_path)) {
+    const LogBounds log_bounds{options_.request_log_requests, options_.request_log_mib << 20};
+    if (log_path != "none" && !log_.open(log_path, log_bounds)) {
         error = "cannot open the request log " + log_path + ": " + std::strerror(errno);
         return false;
     }
@@ -162,6 +175,9 @@ bool Simulator::start(std::string& error)
             listeners_.clear();
             return false;
         }
+        // The HTTP layer listens with a backlog of 5: the connections of a burst
+        // beyond that would wait for the client's SYN retries (1 s, 3 s, ...).
+        ::listen(listener.listening_socket, SOMAXCONN);
     }
     context_.http_base = "http://" + url_host() + ":" + std::to_string(options_.http_port);
     for (Listener& listener : listeners_)

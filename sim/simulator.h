@@ -36,6 +36,7 @@ private:
         std::string name;
         int* port;
         std::unique_ptr<httplib::Server> server;
+        socket_t listening_socket = INVALID_SOCKET;
     };
     bool prepare_state_dir(std::string& error);
     bool load_update_file(std::string& error);

@@ -49,7 +49,15 @@ std::optional<PageRange> AddressSpace::find(std::uint32_t address, std::uint32_t
     return std::nullopt;
 }
 
-void AddressSpace::add(PageRange range) { taken_[range.start] = range.size; }
+void AddressSpace::add(PageRange range)
+{
+    auto [at, added] = taken_.emplace(range.start, range.size);
+    if (!added) {
+        taken_bytes_ -= at->second;
+        at->second = range.size;
+    }
+    taken_bytes_ += range.size;
+}
 
 std::optional<PageRange> AddressSpace::at(std::uint32_t start) const
 {
@@ -58,6 +66,12 @@ std::optional<PageRange> AddressSpace::at(std::uint32_t start) const
     return PageRange{found->first, found->second};
 }
 
-void AddressSpace::remove(std::uint32_t start) { taken_.erase(start); }
+void AddressSpace::remove(std::uint32_t start)
+{
+    auto found = taken_.find(start);
+    if (found == taken_.end()) return;
+    taken_bytes_ -= found->second;
+    taken_.erase(found);
+}
 
 }  // namespace x86_detail

@@ -26,6 +26,8 @@ public:
     // The reservation that starts exactly at `start`.
     std::optional<PageRange> at(std::uint32_t start) const;
     void remove(std::uint32_t start);
+    // The bytes of all reservations together.
+    std::uint64_t taken_bytes() const { return taken_bytes_; }
 
 private:
     bool is_free(std::uint64_t start, std::uint64_t end) const;
@@ -35,6 +37,7 @@ private:
     std::uint32_t page_;
     std::uint32_t granularity_;
     std::map<std::uint32_t, std::uint32_t> taken_;  // start -> size
+    std::uint64_t taken_bytes_ = 0;
 };
 
 }  // namespace x86_detail

@@ -187,6 +187,8 @@ std::uint32_t X86Machine::reserved_size(X86Address address) const
     return range ? range->size : 0;
 }
 
+std::uint64_t X86Machine::reserved_total() const { return state_->space.taken_bytes(); }
+
 bool X86Machine::read(X86Address address, std::span<std::uint8_t> bytes) const
 {
     if (!state_->usable || std::uint64_t{address} + bytes.size() > 0x100000000ull) return false;

@@ -86,6 +86,8 @@ public:
     bool release(X86Address address);
     // The size of the reservation that starts at `address`; 0 when none does.
     std::uint32_t reserved_size(X86Address address) const;
+    // The bytes of all reservations together (not the machine's own stack and tables).
+    std::uint64_t reserved_total() const;
 
     // Read and write any mapped memory (reservations and the stack); false when part
     // of the range is unmapped or (for writes) belongs to the machine's own tables.

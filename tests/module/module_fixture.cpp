@@ -53,6 +53,12 @@ std::vector<std::uint32_t>& host_notes()
     return notes;
 }
 
+std::uint32_t& attach_verdict()
+{
+    static std::uint32_t verdict = 1;
+    return verdict;
+}
+
 void ModuleTest::SetUp()
 {
     static const bool registered = [] {
@@ -71,8 +77,11 @@ void ModuleTest::SetUp()
                         .argument_count = 1,
                         .function = [](X86Machine&,
                                        std::span<const std::uint32_t> arguments) { return 2 * arguments[0]; }},
+                       {.name = "host_verdict",
+                        .function = [](X86Machine&, std::span<const std::uint32_t>) { return attach_verdict(); }},
                    }) != 0;
     }();
     ASSERT_TRUE(registered);
     host_notes().clear();
+    attach_verdict() = 1;
 }

@@ -52,6 +52,8 @@ inline constexpr int relocation_directory = 5;
 
 // What the fixtures told the host, in order (DllMain reasons, see fixtures/*.c).
 std::vector<std::uint32_t>& host_notes();
+// What host_verdict answers: 1 at the start of every test.
+std::uint32_t& attach_verdict();
 
 // Registers test_host.dll once and starts each test with no notes.
 class ModuleTest : public testing::Test {

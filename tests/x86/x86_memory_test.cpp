@@ -55,11 +55,16 @@ TEST(X86Memory, ReleaseTakesWholeReservationsOnly)
     X86Machine machine;
     X86Address at = machine.reserve(0x20000000, 0x3000);
     ASSERT_EQ(at, 0x20000000u);
+    X86Address other = machine.reserve(0, 0x1800);
+    ASSERT_NE(other, 0u);
+    EXPECT_EQ(machine.reserved_total(), 0x5000u);
     EXPECT_FALSE(machine.release(at + 0x1000));
     EXPECT_FALSE(machine.release(0x30000000));
+    EXPECT_EQ(machine.reserved_total(), 0x5000u);
     EXPECT_TRUE(machine.release(at));
     EXPECT_FALSE(machine.release(at));
     EXPECT_EQ(machine.reserved_size(at), 0u);
+    EXPECT_EQ(machine.reserved_total(), 0x2000u);
     std::uint8_t byte = 0;
     EXPECT_FALSE(machine.read(at, std::span(&byte, 1)));
 }

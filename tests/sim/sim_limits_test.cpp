@@ -1,0 +1,196 @@
+// Bounds that hold under load and abuse: the request log's size, and connections
+// that open and then send nothing, or half a request.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <sstream>
+
+#include "sim_harness.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A loopback connection that sends some bytes, or none, and then only waits.
+class StalledConnection {
+public:
+    StalledConnection(int port, const std::string& bytes)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     (bytes.empty() ||
+                      ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()));
+    }
+    ~StalledConnection() { ::close(fd_); }
+    StalledConnection(const StalledConnection&) = delete;
+    StalledConnection& operator=(const StalledConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(const std::string& bytes)
+    {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // Whether the server has closed it, waiting up to `limit` for that.
+    bool closed_by_server(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) const
+    {
+        pollfd poller{fd_, POLLIN, 0};
+        if (::poll(&poller, 1, static_cast<int>(limit.count())) <= 0) return false;
+        char byte;
+        return ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+class SimLimits : public ::testing::Test {
+protected:
+    void start(std::vector<std::string> extra)
+    {
+        ASSERT_TRUE(sim.start(sim_args("127.0.0.1", dir.path() + "/state", std::move(extra)))) << sim.stderr_text();
+    }
+    void TearDown() override { EXPECT_EQ(sim.stop(), 0) << sim.stderr_text(); }
+
+    ScratchFolder dir;
+    SimProcess sim;
+};
+
+TEST_F(SimLimits, StalledConnectionsNeitherHoldBackOthersNorStayOpen)
+{
+    const std::string update_path = dir.path() + "/update.bin";
+    const std::string update(7 * 1024, 'u');
+    std::ofstream(update_path, std::ios::binary) << update;
+    start({"--update-file", update_path, "--update-rate", "1024"});
+    const int star = port_of(sim.url("star"));
+
+    // More than the workers kept ready, each stopped inside its request line, and
+    // one that never sends a byte.
+    std::vector<std::unique_ptr<StalledConnection>> stalled;
+    for (int i = 0; i < 40; ++i)
+        stalled.push_back(std::make_unique<StalledConnection>(star, "GET /api/index4/login?cdKey="));
+    StalledConnection silent(star, "");
+    ASSERT_TRUE(silent.connected());
+    // One byte more each: however long connecting took, no stalled read may time
+    // out for the next few seconds.
+    for (const auto& connection : stalled) ASSERT_TRUE(connection->connected() && connection->send("X"));
+
+    // The simulator's own slow and dripped answers last longer than a stalled read may.
+    const auto since = Clock::now();
+    auto slow =
+        std::async(std::launch::async, [&] { return http_get(star_login_url(sim.url("star"), "FAULT-slow7", "1")); });
+    auto dripped = std::async(std::launch::async, [&] { return http_get(sim.url("app") + "/update/file"); });
+
+    HttpResult normal = http_get(star_login_url(sim.url("star"), "FAULT-none", "1"));
+    EXPECT_EQ(parse_json(normal.body)["code"], 1) << normal.body;
+    int closed_before_answer = 0;
+    for (const auto& connection : stalled) closed_before_answer += connection->closed_by_server();
+    EXPECT_EQ(closed_before_answer, 0) << "the answer waited for stalled connections to time out";
+
+    double slowest_close = 0;
+    for (const auto& connection : stalled) {
+        EXPECT_TRUE(connection->closed_by_server(std::chrono::seconds(30)));
+        slowest_close = std::max(slowest_close, std::chrono::duration<double>(Clock::now() - since).count());
+    }
+    EXPECT_TRUE(silent.closed_by_server(std::chrono::seconds(30)));
+    std::printf("the last stalled connection was closed after %.1f s\n", slowest_close);
+
+    HttpResult slow_answer = slow.get();
+    EXPECT_EQ(parse_json(slow_answer.body)["code"], 1) << slow_answer.body;
+    EXPECT_GE(std::chrono::duration<double>(Clock::now() - since).count(), 7.0);
+    HttpResult drip = dripped.get();
+    EXPECT_EQ(drip.curl_error, 0);
+    EXPECT_EQ(drip.body, update);
+}
+
+// The sequence numbers of the logged requests, oldest first, from the log and
+// its previous part, and the two files' lines and bytes together.
+struct KeptLog {
+    std::vector<long> sequence;
+    std::uintmax_t bytes = 0;
+};
+
+KeptLog read_kept_log(const std::string& path)
+{
+    KeptLog kept;
+    for (const std::string& part : {path + ".1", path}) {
+        if (!std::filesystem::exists(part)) continue;
+        kept.bytes += std::filesystem::file_size(part);
+        std::istringstream lines(read_file(part));
+        for (std::string line; std::getline(lines, line);) {
+            nlohmann::json entry = parse_json(line);
+            kept.sequence.push_back(std::stol(entry["fields"]["seq"].get<std::string>()));
+        }
+    }
+    return kept;
+}
+
+TEST(SimRequestLog, KeepsOnlyTheNewestRequestsWithinBothBounds)
+{
+    // A login form with sixty 200-byte fields makes a log line of about 14 KB (sent
+    // as plain text: the HTTP layer takes url-encoded forms up to 8 KiB only).
+    std::string big_form = "proxyId=1&cid=&cdKey=nothing&type=1";
+    for (int i = 0; i < 60; ++i) big_form += "&f" + std::to_string(i) + "=" + std::string(200, 'v');
+
+    struct Case {
+        std::string name;
+        std::vector<std::string> bound;
+        long requests;
+        bool big;
+        std::size_t most_lines;
+        std::uintmax_t most_bytes;
+    };
+    const Case cases[] = {
+        {"by requests", {"--request-log-requests", "10"}, 25, false, 10, 1u << 20},
+        {"by size", {"--request-log-mib", "1"}, 150, true, 150, 1u << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        SimProcess sim;
+        ASSERT_TRUE(sim.start(sim_args("127.0.0.1", dir.path() + "/state", c.bound))) << sim.stderr_text();
+        for (long seq = 0; seq < c.requests; ++seq) {
+            const std::string marker = "seq=" + std::to_string(seq);
+            if (c.big)
+                http_post(sim.url("panda") + "/api/index4/login", big_form + "&" + marker,
+                          {"Content-Type: text/plain"});
+            else
+                http_get(sim.url("piggy") + "/api/index4/check?cdKey=nothing&" + marker);
+        }
+        EXPECT_EQ(sim.stop(), 0);
+
+        const KeptLog kept = read_kept_log(dir.path() + "/state/requests.log");
+        ASSERT_FALSE(kept.sequence.empty());
+        EXPECT_LE(kept.sequence.size(), c.most_lines);
+        EXPECT_LE(kept.bytes, c.most_bytes);
+        EXPECT_LT(kept.sequence.size(), static_cast<std::size_t>(c.requests)) << "nothing was dropped";
+        // The newest requests, and at least half the bound's worth. A request is
+        // logged once its answer is sent, so neighbours may swap places.
+        std::vector<long> sorted = kept.sequence;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a request logged twice";
+        EXPECT_EQ(sorted.back(), c.requests - 1);
+        EXPECT_GE(sorted.front(), c.requests - static_cast<long>(sorted.size()) - 2) << "older requests kept";
+        if (c.big)
+            EXPECT_GE(kept.bytes, c.most_bytes / 2 - 20000);
+        else
+            EXPECT_GE(kept.sequence.size(), c.most_lines / 2);
+    }
+}
+
+}  // namespace
