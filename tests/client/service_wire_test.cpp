@@ -272,7 +272,9 @@ TEST_F(HandlersOnTheWire, NoAnswerAtAll)
 TEST_F(HandlersOnTheWire, ADrippingDistributorIsCutAtItsTimeOut)
 {
     LoopbackServer dripping(
-        [](const std::string&, int) { return dripped_reply(json_answer(R"({"kami":")" + std::string(320, 'K') + "\"}"), 2); },
+        [](const std::string&, int) {
+            return dripped_reply(json_answer(R"({"kami":")" + std::string(320, 'K') + "\"}"), 2);
+        },
         address);
     apply_client_settings([&] {
         Settings settings = client_settings;

@@ -154,8 +154,8 @@ TEST_F(WinHttpRequestTest, TheOverallDeadlineIsTheSumOfThePhasesAtMostAMinute)
 // both figures, so a loaded machine cannot make it fail.
 TEST_F(WinHttpRequestTest, ADrippingAnswerEndsAtTheOverallDeadline)
 {
-    LoopbackServer server(
-        [](const std::string&, int) { return dripped_reply(ok_answer(std::string(360, 'd')), 2); }, "127.0.0.6");
+    LoopbackServer server([](const std::string&, int) { return dripped_reply(ok_answer(std::string(360, 'd')), 2); },
+                          "127.0.0.6");
     int status = -1;
     const auto start = std::chrono::steady_clock::now();
     const Bytes body = winhttp_request(server.base_url() + "/drip", {}, {.status_code = &status, .timeout_seconds = 1});
