@@ -13,6 +13,10 @@
 
 namespace {
 
+// The request object's 15 s time-out also bounds the whole exchange, so that a
+// server that trickles its answer cannot hold the window longer.
+constexpr long distributor_timeout_ms = 15000;
+
 struct AccessCodePage {
     Control button;
     std::string_view form_body;
@@ -27,6 +31,7 @@ Bytes ask_distributor(MainWindow& window, std::string_view form_body)
         .method = 1,
         .body = std::string(form_body),
         .extra_headers = "X-Requested-With: XMLHttpRequest",
+        .total_timeout_ms = distributor_timeout_ms,
     };
     return winhttp_request(client_settings.distributor_url, options);
 }

@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input.texts.empty()) return 0;
     const std::string_view body = input.text(0);
 
-    detail::JsonValue value;
+    detail::JsonTree tree;
     detail::JsonParseFailure failure;
-    const bool strict_ok = detail::parse_json_text(body, detail::JsonTextEncoding::utf8, value, failure);
+    const bool strict_ok = detail::parse_json_text(body, detail::JsonTextEncoding::utf8, tree, tree.root, failure);
     if (!strict_ok) {
         fuzz::check(failure.error != detail::JsonParseError::none, "failed parse without an error code");
         fuzz::check(failure.offset <= body.size(), "failure offset beyond the text");

@@ -3,6 +3,7 @@
 // method table, the options both take, and how an answer's header block and
 // cookies reach the caller's variables.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ std::string_view http_method_verb(HttpMethod method);
 
 inline constexpr std::string_view default_user_agent =
     "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+
+// The largest answer body a request takes unless its caller allows more: the
+// services', the app-init and the distributor's answers are a few kilobytes (a
+// QR code about 40 KB), so a larger body is a hostile one.
+inline constexpr std::size_t default_max_answer_bytes = 8u * 1024u * 1024u;
 
 // The options of both engines; each engine takes a second struct of its own. A pointer
 // names the caller's variable (in/out or out) and nullptr means "not given": a given
@@ -33,6 +39,11 @@ struct HttpRequestOptions {
     bool auto_merge_cookies = true;
     bool add_default_headers = true;
     bool fix_header_case = true;
+    // A larger answer body is a failed read: the result is empty.
+    std::size_t max_answer_bytes = default_max_answer_bytes;
+    // The overall deadline of the exchange, redirects included, never more than
+    // 60 s. 0: the sum of the engine's step time-outs, within the same limit.
+    long total_timeout_ms = 0;
 };
 
 namespace detail {

@@ -116,6 +116,10 @@ Bytes web_request(std::string_view url, const HttpRequestOptions& options, const
     if (!request) {
         return {};
     }
+    if (options.total_timeout_ms > 0) {
+        request->total_timeout_ms = net_total_timeout_for(options.total_timeout_ms);
+    }
+    request->body_cap = options.max_answer_bytes;
 
     // Body: none for GET; otherwise the body bytes, filled from the body text when empty.
     Bytes local_body;

@@ -101,6 +101,8 @@ Bytes winhttp_request(std::string_view url, const HttpRequestOptions& options,
     }
 
     set_timeouts(*object, winhttp_options.timeout_seconds);
+    object->set_total_timeout(options.total_timeout_ms);
+    object->set_answer_cap(options.max_answer_bytes);
     if (!options.proxy.empty()) {
         object->set_proxy(request_proxy_named, options.proxy);
     }

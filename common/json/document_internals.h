@@ -28,6 +28,7 @@ T guarded(T fallback, Body&& body)
 template <typename T, typename Body>
 T JsonDocument::at_path(std::string_view path, T fallback, Body&& body) const
 {
+    if (!engine_) return fallback;  // a document without a value: every path names nothing
     return detail::guarded(std::move(fallback), [&]() -> T {
         detail::UnicodeArgument unicode(path);
         return std::forward<Body>(body)(locate(unicode.view()));

@@ -56,17 +56,15 @@ const JsonValue* found_node(const JsonNodeRef& ref) { return ref.state == JsonNo
 
 // Element `index` of the node: an array's element, or an object's member named
 // by the index's decimal text.
-const JsonValue* item_of(const JsonNodeRef& ref, int index)
+const JsonValue* item_of(detail::JsonTree& tree, const JsonNodeRef& ref, int index)
 {
     if (index < 0 || !ref.has_value() || !ref.node->is_container()) return nullptr;
-    detail::JsonContainer& container = *ref.node->container;
     if (ref.node->kind == JsonKind::array) {
-        return static_cast<std::size_t>(index) < container.items.size()
-                   ? &container.items[static_cast<std::size_t>(index)]
-                   : nullptr;
+        return static_cast<std::size_t>(index) < ref.node->size ? &ref.node->items()[static_cast<std::size_t>(index)]
+                                                                : nullptr;
     }
     char buffer[12];
-    return container.find(detail::index_name(static_cast<std::uint32_t>(index), buffer));
+    return tree.find(*ref.node, detail::index_name(static_cast<std::uint32_t>(index), buffer));
 }
 
 // The node's text (or JSON text) as the caller gets it: placeholders become
@@ -108,7 +106,7 @@ void JsonDocument::initialize()
 {
     try {
         auto tree = std::make_shared<detail::JsonTree>();
-        tree->root = JsonValue::make_object();
+        tree->root = tree->make_object();
         engine_ = std::move(tree);
     } catch (...) {
         engine_.reset();  // a document without a value: reads empty, writes fail
@@ -122,9 +120,11 @@ bool JsonDocument::parse(std::string_view text, bool direct, JsonError* error, b
     if (!engine_ || engine_.use_count() > 1) initialize();
     if (!engine_) return false;
     try {
+        engine_->reset();
         engine_->root = JsonValue::make_null();
         return parse_into_root(text, true, direct, want_error ? error : nullptr);
     } catch (...) {
+        engine_->reset();
         engine_->root = JsonValue::make_null();
         if (want_error && error) {
             detail::JsonFailureReport report;
@@ -138,7 +138,7 @@ bool JsonDocument::parse(std::string_view text, bool direct, JsonError* error, b
 bool JsonDocument::parse_into_root(std::string_view text, bool from_gbk, bool direct, JsonError* error)
 {
     auto encoding = from_gbk ? detail::JsonTextEncoding::gbk : detail::JsonTextEncoding::utf8;
-    detail::JsonReading reading = detail::read_json_value(text, encoding, direct, engine_->root);
+    detail::JsonReading reading = detail::read_json_value(text, encoding, direct, *engine_, engine_->root);
     if (error) *error = error_record(detail::report_failure(reading, text, encoding));
     return engine_->root.has_value();
 }
@@ -146,11 +146,10 @@ bool JsonDocument::parse_into_root(std::string_view text, bool from_gbk, bool di
 JsonNodeRef JsonDocument::locate(std::string_view path, std::string* full_path) const
 {
     if (!engine_) return {};
-    JsonValue& root = engine_->root;
     // A path that starts with the document's name and names a node with a value
     // is taken as it is; any other path is read from the root.
     if (path.starts_with(name_)) {
-        JsonNodeRef as_given = detail::resolve_json_path(root, path.substr(name_.size()));
+        JsonNodeRef as_given = detail::resolve_json_path(*engine_, path.substr(name_.size()));
         if (as_given.has_value()) {
             if (full_path) full_path->clear();  // the caller keeps its path
             return as_given;
@@ -161,7 +160,7 @@ JsonNodeRef JsonDocument::locate(std::string_view path, std::string* full_path) 
         if (!path.empty() && path.front() != '[') *full_path += '.';
     }
     bool leading_member = !path.empty() && path.front() != '[';
-    return detail::resolve_json_path(root, path, leading_member);
+    return detail::resolve_json_path(*engine_, path, leading_member);
 }
 
 bool JsonDocument::resolve_path(std::string& path) const
@@ -208,7 +207,7 @@ double JsonDocument::get_number(std::string_view path) const
 {
     return at_path(path, 0.0, [](const JsonNodeRef& ref) {
         const JsonValue* node = found_node(ref);
-        return node && node->kind == JsonKind::number ? node->number : 0.0;
+        return node && node->kind == JsonKind::number ? node->number() : 0.0;
     });
 }
 
@@ -221,13 +220,13 @@ JsonDocument JsonDocument::get_object(std::string_view path) const
 JsonDocument JsonDocument::get_item_object(int index, std::string_view path) const
 {
     return at_path(path, JsonDocument(no_value_tag{}),
-                   [&](const JsonNodeRef& ref) { return document_from_node(item_of(ref, index)); });
+                   [&](const JsonNodeRef& ref) { return document_from_node(item_of(*engine_, ref, index)); });
 }
 
 std::string JsonDocument::get_item_text(int index, std::string_view path, bool as_json) const
 {
     return at_path(path, std::string(),
-                   [&](const JsonNodeRef& ref) { return node_as_text(item_of(ref, index), as_json); });
+                   [&](const JsonNodeRef& ref) { return node_as_text(item_of(*engine_, ref, index), as_json); });
 }
 
 // get_object's copy: the node's JSON text read into a fresh document as parse

@@ -27,7 +27,7 @@ struct JsonError {
 };
 
 namespace detail {
-struct JsonTree;
+class JsonTree;
 struct JsonNodeRef;
 struct JsonValue;
 }  // namespace detail

@@ -19,29 +19,36 @@ std::string_view value_separator()
     return {reinterpret_cast<const char*>(value_separator_utf8), sizeof value_separator_utf8 - 1};
 }
 
+void collect_values(const JsonValue& node, bool recursive, std::string& joined, bool& first);
+
+void collect_value(const JsonValue& item, bool recursive, std::string& joined, bool& first)
+{
+    switch (item.kind) {
+    case JsonKind::absent:
+    case JsonKind::null: return;
+    case JsonKind::array:
+    case JsonKind::object:
+        if (recursive) collect_values(item, recursive, joined, first);
+        return;
+    default: break;
+    }
+    if (!first) joined += value_separator();
+    first = false;
+    if (item.kind == JsonKind::text) {
+        joined += item.text();  // the placeholder stays as it is here
+    } else if (item.kind == JsonKind::number) {
+        detail::append_number_text(item.number(), joined);
+    } else {
+        joined += item.boolean() ? "true" : "false";
+    }
+}
+
 void collect_values(const JsonValue& node, bool recursive, std::string& joined, bool& first)
 {
-    for (const JsonValue& item : node.container->items) {
-        switch (item.kind) {
-        case JsonKind::absent:
-        case JsonKind::null:
-            continue;
-        case JsonKind::array:
-        case JsonKind::object:
-            if (recursive) collect_values(item, recursive, joined, first);
-            continue;
-        default:
-            break;
-        }
-        if (!first) joined += value_separator();
-        first = false;
-        if (item.kind == JsonKind::text) {
-            joined += item.text;  // the placeholder stays as it is here
-        } else if (item.kind == JsonKind::number) {
-            detail::append_number_text(item.number, joined);
-        } else {
-            joined += item.boolean ? "true" : "false";
-        }
+    if (node.kind == JsonKind::array) {
+        for (const JsonValue& item : node.items()) collect_value(item, recursive, joined, first);
+    } else {
+        for (const detail::JsonMember& member : node.members()) collect_value(member.value, recursive, joined, first);
     }
 }
 
@@ -51,7 +58,7 @@ int JsonDocument::count(std::string_view path) const
 {
     return at_path(path, 0, [&](const JsonNodeRef& ref) {
         if (!ref.has_value() || ref.node->kind != JsonKind::array) return 0;
-        return static_cast<int>(ref.node->container->items.size());
+        return static_cast<int>(ref.node->size);
     });
 }
 
@@ -61,7 +68,9 @@ int JsonDocument::member_names(std::vector<std::string>& names, std::string_view
     return at_path(path, 0, [&](const JsonNodeRef& ref) {
         if (!ref.has_value() || ref.node->kind != JsonKind::object) return 0;
         // Members stored without a value are still members, and are listed.
-        for (const std::string& name : ref.node->container->names) names.push_back(detail::unicode_to_text(name));
+        for (const detail::JsonMember& member : ref.node->members()) {
+            names.push_back(detail::unicode_to_text(member.name.text()));
+        }
         return static_cast<int>(names.size());
     });
 }

@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "common/json/unicode_escape.h"
@@ -43,28 +46,122 @@ inline bool word_needs_care(std::uint64_t word)
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// How many items each container of a text holds, in the order the containers
+// open, found by a quick first reading of the text's structure. The second,
+// strict reading gives each container a block of exactly that size, so that no
+// block grows by copying and none keeps unused room. For a text that is not
+// valid the counts may be wrong; the strict reading then fails, and a block
+// that is too small still grows as any edit's does. Counts are handed out
+// front first and their memory goes as they are taken.
+class ItemCounts {
+public:
+    template <JsonTextEncoding encoding>
+    void count(std::string_view text);
+    std::uint32_t next()
+    {
+        if (counts_.empty()) return 0;
+        const std::uint32_t count = counts_.front();
+        counts_.pop_front();
+        return count;
+    }
+
+private:
+    std::deque<std::uint32_t> counts_;
+};
+
+template <JsonTextEncoding encoding>
+void ItemCounts::count(std::string_view text)
+{
+    struct Open {
+        std::size_t slot;
+        std::uint64_t commas;
+        bool any;
+    };
+    std::vector<Open> open;
+    open.reserve(16);
+    const char* p = text.data();
+    const char* end = p + text.size();
+    auto note_item = [&] {
+        if (!open.empty()) open.back().any = true;
+    };
+    while (p < end) {
+        const char c = *p;
+        switch (c) {
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n': ++p; continue;
+        case '"':
+            note_item();
+            for (++p; p < end && *p != '"';) {
+                if (*p == '\\') {
+                    p += end - p >= 2 ? 2 : 1;
+                } else if (encoding == JsonTextEncoding::gbk && static_cast<unsigned char>(*p) >= 0x80) {
+                    p += code_page_character_length(p, end);
+                } else if (encoding == JsonTextEncoding::gbk && *p == '\0') {
+                    return;
+                } else {
+                    ++p;
+                }
+            }
+            ++p;
+            continue;
+        case '[':
+        case '{':
+            note_item();
+            if (open.size() >= static_cast<std::size_t>(json_max_depth)) return;  // the strict reading stops here too
+            counts_.push_back(0);
+            open.push_back({counts_.size() - 1, 0, false});
+            ++p;
+            continue;
+        case ']':
+        case '}':
+            if (open.empty()) return;
+            counts_[open.back().slot] =
+                open.back().any
+                    ? static_cast<std::uint32_t>(std::min<std::uint64_t>(open.back().commas + 1, 0xFFFFFFFFu))
+                    : 0;
+            open.pop_back();
+            ++p;
+            continue;
+        case ',':
+            if (!open.empty()) ++open.back().commas;
+            ++p;
+            continue;
+        case '\0':
+            if (encoding == JsonTextEncoding::gbk) return;
+            [[fallthrough]];
+        default: note_item(); ++p;
+        }
+    }
+}
+
 template <JsonTextEncoding encoding>
 class Parser {
 public:
-    Parser(std::string_view text, JsonParseFailure& failure)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), failure_(failure)
+    Parser(std::string_view text, JsonTree& tree, JsonParseFailure& failure)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), tree_(tree), failure_(failure)
     {
+        counts_.count<encoding>(text);
     }
 
     bool run(JsonValue& root);
 
 private:
     struct Frame {
-        JsonContainer* container;
+        JsonValue* container;
         bool object;
+        std::uint32_t room;  // items its block holds
     };
 
     const char* begin_;
     const char* p_;
     const char* end_;
+    JsonTree& tree_;
     JsonParseFailure& failure_;
+    ItemCounts counts_;
     std::vector<Frame> stack_;
-    std::string name_;  // reused for member names
+    std::string text_;  // reused for texts and member names before they go into the tree
 
     bool fail(JsonParseError error, const char* at)
     {
@@ -86,7 +183,7 @@ private:
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
 
-    bool open_member(JsonContainer& object, JsonValue*& target);
+    bool open_member(const Frame& frame, JsonValue*& target);
     bool read_string(std::string& out);
     bool read_escape(std::string& out);
     bool read_number(JsonValue& out);
@@ -107,25 +204,25 @@ bool Parser<encoding>::run(JsonValue& root)
         case '[': {
             bool object = *p_ == '{';
             if (stack_.size() >= static_cast<std::size_t>(json_max_depth)) return fail(JsonParseError::too_deep, p_);
-            *target = object ? JsonValue::make_object() : JsonValue::make_array();
+            const std::uint32_t room = counts_.next();
+            *target = object ? tree_.make_object(room) : tree_.make_array(room);
             ++p_;
             skip_space();
             if (p_ < end_ && *p_ == (object ? '}' : ']')) {
                 ++p_;
                 break;
             }
-            JsonContainer* container = target->container.get();
-            stack_.push_back({container, object});
+            stack_.push_back({target, object, room});
             if (object) {
-                if (!open_member(*container, target)) return false;
+                if (!open_member(stack_.back(), target)) return false;
             } else {
-                target = &container->items.emplace_back();
+                target = &tree_.append(*stack_.back().container, room);
             }
             continue;
         }
         case '"':
-            target->kind = JsonKind::text;
-            if (!read_string(target->text)) return false;
+            if (!read_string(text_)) return false;
+            *target = tree_.make_text(text_);
             break;
         case 't':
             if (!read_literal("true")) return false;
@@ -160,9 +257,9 @@ bool Parser<encoding>::run(JsonValue& root)
                 ++p_;
                 skip_space();
                 if (frame.object) {
-                    if (!open_member(*frame.container, target)) return false;
+                    if (!open_member(frame, target)) return false;
                 } else {
-                    target = &frame.container->items.emplace_back();
+                    target = &tree_.append(*frame.container, frame.room);
                 }
                 break;
             }
@@ -180,15 +277,15 @@ bool Parser<encoding>::run(JsonValue& root)
 // Reads `"name" :` and points target at the member's slot (a repeated name
 // keeps its first place; its value is replaced).
 template <JsonTextEncoding encoding>
-bool Parser<encoding>::open_member(JsonContainer& object, JsonValue*& target)
+bool Parser<encoding>::open_member(const Frame& frame, JsonValue*& target)
 {
     if (p_ == end_ || *p_ != '"') return fail_here(JsonParseError::expected_name);
-    if (!read_string(name_)) return false;
+    if (!read_string(text_)) return false;
     skip_space();
     if (p_ == end_ || *p_ != ':') return fail_here(JsonParseError::expected_colon);
     ++p_;
     skip_space();
-    target = &object.member(name_);
+    target = &tree_.member(*frame.container, text_, frame.room);
     *target = JsonValue();
     return true;
 }
@@ -320,13 +417,12 @@ bool Parser<encoding>::read_number(JsonValue& out)
         if (exponent_negative) exponent = -exponent;
     }
 
-    out.kind = JsonKind::number;
     // Up to 15 digits convert exactly through an integer.
     if (simple && integer_end - integer_start <= 15) {
         std::int64_t whole = 0;
         for (const char* d = integer_start; d < integer_end; ++d) whole = whole * 10 + (*d - '0');
         double value = static_cast<double>(whole);
-        out.number = negative ? -value : value;
+        out = JsonValue::make_number(negative ? -value : value);
         return true;
     }
     double value = 0;
@@ -347,7 +443,7 @@ bool Parser<encoding>::read_number(JsonValue& out)
     } else if (result.ec != std::errc() || result.ptr != p_) {
         return fail(JsonParseError::invalid_number, start);
     }
-    out.number = value;
+    out = JsonValue::make_number(value);
     return true;
 }
 
@@ -365,14 +461,14 @@ bool Parser<encoding>::read_literal(std::string_view word)
 // pass of its own: a value that reads completes before that byte. A text that
 // fails is read again up to the byte, so that the error is the cut text's (a
 // zero byte inside a string is its end, not a control character).
-bool parse_caller_text(std::string_view text, JsonValue& out, JsonParseFailure& failure)
+bool parse_caller_text(std::string_view text, JsonTree& tree, JsonValue& out, JsonParseFailure& failure)
 {
-    if (Parser<JsonTextEncoding::gbk>(text, failure).run(out)) return true;
+    if (Parser<JsonTextEncoding::gbk>(text, tree, failure).run(out)) return true;
     std::string_view cut = up_to_first_zero(text);
     if (cut.size() == text.size()) return false;
     failure = {};
     out = JsonValue();
-    return Parser<JsonTextEncoding::gbk>(cut, failure).run(out);
+    return Parser<JsonTextEncoding::gbk>(cut, tree, failure).run(out);
 }
 
 }  // namespace
@@ -398,12 +494,13 @@ const char* describe(JsonParseError error)
     return "Syntax error";
 }
 
-bool parse_json_text(std::string_view text, JsonTextEncoding encoding, JsonValue& out, JsonParseFailure& failure)
+bool parse_json_text(std::string_view text, JsonTextEncoding encoding, JsonTree& tree, JsonValue& out,
+                     JsonParseFailure& failure)
 {
     failure = {};
     try {
-        if (encoding == JsonTextEncoding::gbk) return parse_caller_text(text, out, failure);
-        return Parser<JsonTextEncoding::utf8>(text, failure).run(out);
+        if (encoding == JsonTextEncoding::gbk) return parse_caller_text(text, tree, out, failure);
+        return Parser<JsonTextEncoding::utf8>(text, tree, failure).run(out);
     } catch (const std::bad_alloc&) {
         failure.error = JsonParseError::out_of_memory;
         return false;

@@ -46,10 +46,11 @@ const char* describe(JsonParseError error);
 // system ends at its first zero byte.
 enum class JsonTextEncoding { utf8, gbk };
 
-// Reads `text` into `out` (texts of the tree are UTF-8 either way). On failure
-// `out` holds whatever was built so far. In GBK, bytes that are not a GBK
-// character become "?" as the code-page conversion has it, and nothing after
-// the first zero byte is read.
-bool parse_json_text(std::string_view text, JsonTextEncoding encoding, JsonValue& out, JsonParseFailure& failure);
+// Reads `text` into `out`, whose blocks come from `tree` (texts of the tree are
+// UTF-8 either way). On failure `out` holds whatever was built so far. In GBK,
+// bytes that are not a GBK character become "?" as the code-page conversion has
+// it, and nothing after the first zero byte is read.
+bool parse_json_text(std::string_view text, JsonTextEncoding encoding, JsonTree& tree, JsonValue& out,
+                     JsonParseFailure& failure);
 
 }  // namespace detail

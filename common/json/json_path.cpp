@@ -51,11 +51,11 @@ std::string_view index_name(std::uint32_t index, char (&buffer)[12])
     return {buffer, static_cast<std::size_t>(written.ptr - buffer)};
 }
 
-JsonNodeRef resolve_json_path(JsonValue& root, std::string_view steps, bool first_is_member)
+JsonNodeRef resolve_json_path(JsonTree& tree, std::string_view steps, bool first_is_member)
 {
     JsonNodeRef ref;
     ref.state = JsonNodeState::found;
-    ref.node = &root;
+    ref.node = &tree.root;
     JsonPathStep step;
     bool malformed = false;
     bool dot_implied = first_is_member;
@@ -71,13 +71,12 @@ JsonNodeRef resolve_json_path(JsonValue& root, std::string_view steps, bool firs
         }
         ref.parent = ref.node;
         ref.last = step;
-        JsonContainer& container = *ref.parent->container;
         JsonValue* child = nullptr;
         if (ref.parent->kind == JsonKind::array) {
-            if (step.is_index && step.index < container.items.size()) child = &container.items[step.index];
+            if (step.is_index && step.index < ref.parent->size) child = &ref.parent->items()[step.index];
         } else {
             char buffer[12];
-            child = container.find(step.is_index ? index_name(step.index, buffer) : step.name);
+            child = tree.find(*ref.parent, step.is_index ? index_name(step.index, buffer) : step.name);
         }
         ref.node = child;
         ref.state = child ? JsonNodeState::found : JsonNodeState::missing;

@@ -34,11 +34,11 @@ struct JsonNodeRef {
     bool has_value() const { return state == JsonNodeState::found && node->has_value(); }
 };
 
-// Resolves `steps` (the path after the document's name) from `root`. With
+// Resolves `steps` (the path after the document's name) from `tree`'s root. With
 // `first_is_member` the first step is a member name without its leading dot
 // ("data.session" for ".data.session"). Names are UTF-8; the result's
 // `last.name` points into `steps`.
-JsonNodeRef resolve_json_path(JsonValue& root, std::string_view steps, bool first_is_member = false);
+JsonNodeRef resolve_json_path(JsonTree& tree, std::string_view steps, bool first_is_member = false);
 
 // An element index as the member name it stands for on an object.
 std::string_view index_name(std::uint32_t index, char (&buffer)[12]);

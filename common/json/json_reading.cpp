@@ -23,7 +23,8 @@ std::size_t blank_length(std::string_view text, JsonTextEncoding encoding)
     return encoding == JsonTextEncoding::gbk && text[first] == '\0' ? first : std::string_view::npos;
 }
 
-bool read_once(std::string_view text, JsonTextEncoding encoding, bool direct, JsonValue& out, JsonReading& reading)
+bool read_once(std::string_view text, JsonTextEncoding encoding, bool direct, JsonTree& tree, JsonValue& out,
+               JsonReading& reading)
 {
     if (std::size_t blank = blank_length(text, encoding); blank != std::string_view::npos) {
         if (!direct) {
@@ -34,18 +35,19 @@ bool read_once(std::string_view text, JsonTextEncoding encoding, bool direct, Js
         return false;
     }
     out = JsonValue();
-    return parse_json_text(text, encoding, out, reading.failure);
+    return parse_json_text(text, encoding, tree, out, reading.failure);
 }
 
 }  // namespace
 
-JsonReading read_json_value(std::string_view text, JsonTextEncoding encoding, bool direct, JsonValue& out)
+JsonReading read_json_value(std::string_view text, JsonTextEncoding encoding, bool direct, JsonTree& tree,
+                            JsonValue& out)
 {
     JsonReading reading;
-    reading.valid = read_once(text, encoding, direct, out, reading);
+    reading.valid = read_once(text, encoding, direct, tree, out, reading);
     if (reading.valid && !direct && out.kind == JsonKind::text) {
-        std::string content = std::move(out.text);  // UTF-8, as every text of the tree
-        reading.valid = read_once(content, JsonTextEncoding::utf8, false, out, reading);
+        std::string content(out.text());  // UTF-8, as every text of the tree
+        reading.valid = read_once(content, JsonTextEncoding::utf8, false, tree, out, reading);
         if (!reading.valid) {
             reading.failed_inside = true;
             reading.inner_text = std::move(content);

@@ -28,7 +28,9 @@ struct JsonReading {
 //   JSON they carry. Both readings are strict JSON.
 // - `direct` true: the value is taken as it is; an empty or blank text is invalid.
 // An invalid text leaves `out` null.
-JsonReading read_json_value(std::string_view text, JsonTextEncoding encoding, bool direct, JsonValue& out);
+// The blocks of the value come from `tree`, the tree it is meant for.
+JsonReading read_json_value(std::string_view text, JsonTextEncoding encoding, bool direct, JsonTree& tree,
+                            JsonValue& out);
 
 // Why and where a reading failed, as a parse's error record shows it.
 struct JsonFailureReport {

@@ -47,7 +47,7 @@ constexpr std::array<char, 128> ascii_escapes = [] {
     return escapes;
 }();
 
-void write_quoted(const std::string& text, std::string& out)
+void write_quoted(std::string_view text, std::string& out)
 {
     out += '"';
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -93,23 +93,19 @@ void write_json(const JsonValue& value, std::string& out)
     case JsonKind::null:
         out += "null";
         return;
-    case JsonKind::boolean:
-        out += value.boolean ? "true" : "false";
-        return;
+    case JsonKind::boolean: out += value.boolean() ? "true" : "false"; return;
     case JsonKind::number:
-        if (std::isfinite(value.number)) {
-            append_number_text(value.number, out);
+        if (std::isfinite(value.number())) {
+            append_number_text(value.number(), out);
         } else {
             out += "null";
         }
         return;
-    case JsonKind::text:
-        write_quoted(value.text, out);
-        return;
+    case JsonKind::text: write_quoted(value.text(), out); return;
     case JsonKind::array: {
         out += '[';
         bool first = true;
-        for (const JsonValue& item : value.container->items) {
+        for (const JsonValue& item : value.items()) {
             if (!first) out += ',';
             first = false;
             if (item.kind == JsonKind::absent) {
@@ -124,14 +120,13 @@ void write_json(const JsonValue& value, std::string& out)
     case JsonKind::object: {
         out += '{';
         bool first = true;
-        const JsonContainer& object = *value.container;
-        for (std::size_t i = 0; i < object.items.size(); ++i) {
-            if (object.items[i].kind == JsonKind::absent) continue;
+        for (const JsonMember& member : value.members()) {
+            if (member.value.kind == JsonKind::absent) continue;
             if (!first) out += ',';
             first = false;
-            write_quoted(object.names[i], out);
+            write_quoted(member.name.text(), out);
             out += ':';
-            write_json(object.items[i], out);
+            write_json(member.value, out);
         }
         out += '}';
         return;
@@ -145,21 +140,15 @@ void write_plain_text(const JsonValue& value, std::string& out)
     case JsonKind::absent:
     case JsonKind::null:
         return;
-    case JsonKind::boolean:
-        out += value.boolean ? "true" : "false";
-        return;
-    case JsonKind::number:
-        append_number_text(value.number, out);
-        return;
-    case JsonKind::text:
-        out += value.text;
-        return;
+    case JsonKind::boolean: out += value.boolean() ? "true" : "false"; return;
+    case JsonKind::number: append_number_text(value.number(), out); return;
+    case JsonKind::text: out += value.text(); return;
     case JsonKind::object:
         out += "[object Object]";
         return;
     case JsonKind::array: {
         bool first = true;
-        for (const JsonValue& item : value.container->items) {
+        for (const JsonValue& item : value.items()) {
             if (!first) out += ',';
             first = false;
             write_plain_text(item, out);

@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -162,7 +163,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         }
         return state->request->on_body(data, length) ? length : 0;
     }
-    if (state->body.size() + length > net_body_cap) {
+    if (state->body.size() + length > state->request->body_cap) {
         state->over_cap = true;
         Bytes().swap(state->body);
         return 0;
@@ -405,9 +406,13 @@ void set_tls(CURL* curl, TransferState& state)
     }
 }
 
-void set_bounds_and_callbacks(CURL* curl, const ExchangeRequest& request, TransferState& state)
+// `time_left_ms` is what remains of the exchange's overall deadline for this hop; 0: none.
+void set_bounds_and_callbacks(CURL* curl, const ExchangeRequest& request, long time_left_ms, TransferState& state)
 {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, request.connect_timeout_ms));
+    if (time_left_ms > 0) {
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, time_left_ms);
+    }
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.stall_timeout_ms + 999) / 1000));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
@@ -441,7 +446,7 @@ HopOutcome take_result(CURL* curl, CURLcode code, TransferState& state)
     return outcome;
 }
 
-HopOutcome run_hop(const ExchangeRequest& request, const Hop& hop)
+HopOutcome run_hop(const ExchangeRequest& request, const Hop& hop, long time_left_ms)
 {
     const CurlEasy curl(curl_easy_init());
     if (!curl) {
@@ -460,7 +465,7 @@ HopOutcome run_hop(const ExchangeRequest& request, const Hop& hop)
     set_proxy(curl.get(), proxy, request, hop);
     set_server_access(curl.get(), request, hop);
     set_tls(curl.get(), state);
-    set_bounds_and_callbacks(curl.get(), request, state);
+    set_bounds_and_callbacks(curl.get(), request, time_left_ms, state);
 
     const CURLcode code = curl_easy_perform(curl.get());
     return take_result(curl.get(), code, state);
@@ -495,9 +500,19 @@ bool follow_redirect(Hop& hop, const HopOutcome& outcome, const HttpAddress& fir
 ExchangeResult run_exchange(const ExchangeRequest& request)
 {
     ensure_curl_initialised();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(request.total_timeout_ms);
+    // What is left of the overall deadline (at least 1 ms: curl reads 0 as none), or 0 without one.
+    auto time_left_ms = [&]() -> long {
+        if (request.total_timeout_ms <= 0) {
+            return 0;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        return std::max(1L, static_cast<long>(left.count()));
+    };
     Hop hop{request.address, request.verb, request.body, request.header_lines, true};
     for (long hops = 0;; ++hops) {
-        HopOutcome outcome = run_hop(request, hop);
+        HopOutcome outcome = run_hop(request, hop, time_left_ms());
         if (!request.follow_redirects || outcome.redirect_url.empty() ||
             !is_followed_status(outcome.result.status) || hops >= net_max_redirects) {
             return std::move(outcome.result);

@@ -56,6 +56,10 @@ struct ExchangeRequest {
     bool follow_redirects = true;
     long connect_timeout_ms = net_connect_timeout_ms;
     long stall_timeout_ms = net_stall_timeout_ms;
+    // The whole exchange, every hop included; 0: only the step bounds above.
+    long total_timeout_ms = 0;
+    // The largest answer body kept; a larger one fails the exchange (body_over_cap).
+    std::size_t body_cap = net_body_cap;
     CookieShare* cookie_store = nullptr;  // nullptr: none
     // Progress (bytes received, total expected or 0), called on the calling thread.
     // The answers of redirects that are followed are not counted.
@@ -73,7 +77,7 @@ struct ExchangeRequest {
 struct ExchangeResult {
     bool transport_ok = false;    // the exchange ran to its end without a transport error
     bool answer_received = false; // a complete header block of the final answer arrived
-    bool body_over_cap = false;   // the body grew past net_body_cap and was dropped
+    bool body_over_cap = false;   // the body grew past the request's body_cap and was dropped
     long status = 0;
     std::string header_block;     // final answer: status line and header lines, each CR LF ended
     Bytes body;

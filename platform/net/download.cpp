@@ -218,12 +218,14 @@ private:
 
 }  // namespace
 
-Bytes download_bytes(std::string_view url)
+Bytes download_bytes(std::string_view url, std::size_t max_bytes)
 {
-    const std::optional<ExchangeRequest> request = plain_get(url);
+    std::optional<ExchangeRequest> request = plain_get(url);
     if (!request) {
         return {};
     }
+    request->total_timeout_ms = net_default_total_timeout_ms;
+    request->body_cap = max_bytes;
     ExchangeResult result = run_exchange(*request);
     if (!succeeded(result) || result.body_over_cap) {
         return {};

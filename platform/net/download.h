@@ -4,6 +4,7 @@
 // the same TLS settings and bounds as every exchange (net_settings.h), the
 // environment's proxy setting. Only a 2xx answer counts as a success.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -13,8 +14,12 @@
 
 #include "platform/base/bytes.h"
 
-// The body; empty on any failure (no answer, a status outside 2xx, a body past net_body_cap).
-Bytes download_bytes(std::string_view url);
+// The default cap of download_bytes: pictures and answers, not programs.
+inline constexpr std::size_t download_bytes_cap = 8u * 1024u * 1024u;
+
+// The body; empty on any failure (no answer, a status outside 2xx, a body past
+// `max_bytes`, the overall deadline of net_settings.h passed).
+Bytes download_bytes(std::string_view url, std::size_t max_bytes = download_bytes_cap);
 
 inline constexpr std::int32_t download_ok = 0;
 // Any failure: no answer, a status outside 2xx, the file could not be written.

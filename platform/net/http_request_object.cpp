@@ -26,6 +26,18 @@ void HttpRequestObject::set_timeouts(long resolve_ms, long connect_ms, long send
     timeouts_ = {resolve_ms, connect_ms, send_ms, receive_ms};
 }
 
+long HttpRequestObject::total_timeout_ms() const
+{
+    if (total_timeout_ms_ > 0) {
+        return net_total_timeout_for(total_timeout_ms_);
+    }
+    const long long phases = static_cast<long long>(std::max(0L, timeouts_.resolve_ms)) +
+                             or_bound(timeouts_.connect_ms, net_connect_timeout_ms) +
+                             or_bound(timeouts_.send_ms, net_stall_timeout_ms) +
+                             or_bound(timeouts_.receive_ms, net_stall_timeout_ms);
+    return net_total_timeout_for(phases);
+}
+
 bool HttpRequestObject::set_proxy(int setting, std::string_view proxy)
 {
     if (setting != request_proxy_default && setting != request_proxy_direct &&
@@ -125,6 +137,8 @@ bool HttpRequestObject::send(const Bytes& body)
         or_bound(timeouts_.connect_ms, net_connect_timeout_ms) + std::max(0L, timeouts_.resolve_ms);
     exchange.stall_timeout_ms = std::max(or_bound(timeouts_.send_ms, net_stall_timeout_ms),
                                          or_bound(timeouts_.receive_ms, net_stall_timeout_ms));
+    exchange.total_timeout_ms = total_timeout_ms();
+    exchange.body_cap = answer_cap_;
     exchange.cookie_store = cookies_.get();
 
     ExchangeResult answer = run_exchange(exchange);

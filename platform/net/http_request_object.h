@@ -10,8 +10,10 @@
 //
 // An exchange either completes or fails as a whole: when no complete answer
 // arrives (not found, refused, time-out, or a connection that breaks in the
-// middle of the body), the body and the header lines are empty and the status is 0.
+// middle of the body, the overall deadline, a body past the answer cap), the body
+// and the header lines are empty and the status is 0.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,6 +52,13 @@ public:
     // Values of 0 or below leave that phase at the layer's bound (net_settings.h).
     void set_timeouts(long resolve_ms, long connect_ms, long send_ms, long receive_ms);
     const RequestTimeouts& timeouts() const { return timeouts_; }
+    // The overall deadline of each exchange, redirects included, never more than
+    // net_total_timeout_cap_ms. 0 or below: the sum of the four phase time-outs.
+    void set_total_timeout(long total_ms) { total_timeout_ms_ = total_ms; }
+    // The deadline the next exchange keeps.
+    long total_timeout_ms() const;
+    // The largest answer body taken; a larger one is no complete answer.
+    void set_answer_cap(std::size_t max_bytes) { answer_cap_ = max_bytes; }
 
     bool set_proxy(int setting, std::string_view proxy = {});
     // Starts a new request: clears the request headers and the last answer, and
@@ -75,6 +84,8 @@ private:
     HttpRequestObject() = default;
 
     RequestTimeouts timeouts_;
+    long total_timeout_ms_ = 0;
+    std::size_t answer_cap_ = net_body_cap;
     int proxy_setting_ = request_proxy_default;
     std::string proxy_;
     bool redirects_ = true;

@@ -101,6 +101,8 @@ bool net_send_request(NetRequest& request, std::string_view header_text, const B
         exchange.proxy_text = session.proxy;
     }
     exchange.follow_redirects = request.follow_redirects;
+    exchange.total_timeout_ms = request.total_timeout_ms;
+    exchange.body_cap = request.body_cap;
     request.answer = run_exchange(exchange);
     return request.answer.answer_received;
 }

@@ -7,7 +7,8 @@
 // session).
 //
 // The exchange itself runs over libcurl when the request is sent; reads then
-// hand out the received body. Bounds: see net_settings.h. Followed redirects may
+// hand out the received body. Bounds: see net_settings.h; a request's overall
+// deadline and answer cap are its own fields. Followed redirects may
 // cross between http and https either way. This layer keeps no cookie store and
 // no cache: every request goes to the server.
 
@@ -40,6 +41,8 @@ struct NetRequest {
     std::string verb;
     std::string version;
     bool follow_redirects = true;
+    long total_timeout_ms = net_default_total_timeout_ms;  // the whole exchange, redirects included
+    std::size_t body_cap = net_body_cap;                   // a larger answer body is a failed read
     bool sent = false;
     ExchangeResult answer;
     std::size_t read_position = 0;

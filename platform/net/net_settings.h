@@ -7,13 +7,28 @@
 
 // No step of an exchange waits forever: a connection (name resolution included)
 // must stand within net_connect_timeout_ms, and an exchange ends when no byte
-// moved for net_stall_timeout_ms. Redirects are followed for at most
-// net_max_redirects hops. An answer body larger than net_body_cap ends the
+// moved for net_stall_timeout_ms. A server that keeps a trickle of bytes moving
+// is stopped by the overall deadline: the sum of the time-outs of the steps that
+// apply, never more than net_total_timeout_cap_ms, redirects included. Redirects
+// are followed for at most net_max_redirects hops. An answer body larger than
+// the exchange's cap (net_body_cap unless the caller sets a smaller one) ends the
 // exchange as a failed read, so a hostile server cannot exhaust memory.
 inline constexpr long net_connect_timeout_ms = 60000;
 inline constexpr long net_stall_timeout_ms = 30000;
+inline constexpr long net_total_timeout_cap_ms = 60000;
 inline constexpr long net_max_redirects = 10;
 inline constexpr std::size_t net_body_cap = 64u * 1024u * 1024u;
+
+// The overall deadline of an exchange whose step time-outs add up to `sum_ms`.
+constexpr long net_total_timeout_for(long long sum_ms)
+{
+    return sum_ms < 1 ? 1L : (sum_ms > net_total_timeout_cap_ms ? net_total_timeout_cap_ms : static_cast<long>(sum_ms));
+}
+
+// The deadline of an exchange bounded only by the layer's own step time-outs:
+// connecting, sending and receiving.
+inline constexpr long net_default_total_timeout_ms =
+    net_total_timeout_for(net_connect_timeout_ms + 2LL * net_stall_timeout_ms);
 
 // An extra trusted CA certificate file (PEM) for HTTPS, used besides the system
 // store by every exchange that starts afterwards; empty removes it.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -268,6 +269,30 @@ TEST_F(HandlersOnTheWire, NoAnswerAtAll)
     EXPECT_EQ(window.appends, expected);
     EXPECT_TRUE(window.pictures.empty());
     EXPECT_EQ(window.busy_waits, 4);
+}
+
+// A distributor that drips its answer at 2 bytes per second (200 s in all) is
+// cut at the request's 15 s time-out; the page then behaves as for no code. The
+// bound checked is far from both figures, so a loaded machine cannot fail it.
+TEST_F(HandlersOnTheWire, ADrippingDistributorIsCutAtItsTimeOut)
+{
+    LoopbackServer dripping(
+        [](const std::string&, int) {
+            return dripped_reply(json_answer(R"({"kami":")" + std::string(320, 'K') + "\"}"), 2);
+        },
+        address);
+    apply_client_settings([&] {
+        Settings settings = client_settings;
+        settings.distributor_url = dripping.base_url() + "/index/index/chaxun.html";
+        return settings;
+    }());
+    const auto start = std::chrono::steady_clock::now();
+    click(C::按钮_获取权限码_星星);
+    // Well under the minute that the other requests may take.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].text, "获取权限码失败！请使用微信扫右侧二维码进入手动领取权限码！");
+    EXPECT_EQ(window.text(C::编辑框_输入权限码_星星), "");
 }
 
 TEST_F(HandlersOnTheWire, StatusAnswersOfEveryKind)

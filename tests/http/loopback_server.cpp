@@ -26,6 +26,19 @@ std::size_t content_length_of(const std::string& head)
     return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
 }
 
+// Sends one byte every `interval_ms` until all are sent; false when the peer
+// left or `stopping` was set.
+bool drip_all(int socket, const std::string& bytes, int interval_ms, const std::atomic<bool>& stopping)
+{
+    for (char byte : bytes) {
+        if (stopping || ::send(socket, &byte, 1, MSG_NOSIGNAL) != 1) {
+            return false;
+        }
+        ::usleep(static_cast<useconds_t>(interval_ms) * 1000);
+    }
+    return true;
+}
+
 void send_all(int socket, const std::string& bytes)
 {
     std::size_t sent = 0;
@@ -146,7 +159,13 @@ void LoopbackServer::handle(const SocketHandle& connection, int index)
     if (reply.delay_ms > 0) {
         ::usleep(static_cast<useconds_t>(reply.delay_ms) * 1000);
     }
-    send_all(client, reply.bytes);
+    if (reply.drip_interval_ms > 0) {
+        if (!drip_all(client, reply.bytes, reply.drip_interval_ms, stopping_)) {
+            return;
+        }
+    } else {
+        send_all(client, reply.bytes);
+    }
     if (reply.reset_after) {
         // Give the peer time to take what was sent, then reset the connection.
         ::usleep(200 * 1000);

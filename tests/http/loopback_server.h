@@ -18,7 +18,17 @@ struct ScriptedReply {
     std::string bytes;
     bool reset_after = false;  // close with a TCP reset instead of an orderly close
     int delay_ms = 0;          // wait before replying
+    // > 0: the reply goes out one byte at a time, this long apart, until it is
+    // all sent, the peer leaves or the server stops: a server that never stalls
+    // long enough to trip a stall bound, yet never finishes either.
+    int drip_interval_ms = 0;
 };
+
+// The reply `bytes` dripped at `bytes_per_second` (at least 1).
+inline ScriptedReply dripped_reply(std::string bytes, int bytes_per_second)
+{
+    return ScriptedReply{std::move(bytes), false, 0, 1000 / (bytes_per_second < 1 ? 1 : bytes_per_second)};
+}
 
 class LoopbackServer {
 public:

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <string>
 
 #include "common/http/web_request.h"
@@ -348,12 +349,53 @@ TEST(WebRequestFailure, ResetMidBodyKeepsWhatArrivedAndTheHeaders)
     EXPECT_EQ(headers, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n");
 }
 
-TEST(WebRequestFailure, BodyBeyondTheCapIsAFailedRead)
+TEST(WebRequestBounds, AnswersPastTheirCapAreFailedReads)
 {
-    const std::string huge(net_body_cap + 1, 'z');
-    LoopbackServer server(ok_answer(huge), "127.0.0.2");
-    std::string headers;
-    EXPECT_TRUE(web_request(server.base_url() + "/huge", {.response_headers = &headers}).empty());
+    struct Case {
+        std::size_t body_size;
+        std::size_t max_answer_bytes;  // 0: the default
+        bool whole;
+    };
+    const Case cases[] = {
+        {default_max_answer_bytes, 0, true},
+        {default_max_answer_bytes + 1, 0, false},
+        {default_max_answer_bytes + 1, 2 * default_max_answer_bytes, true},
+        {1000, 999, false},
+    };
+    for (const Case& c : cases) {
+        const std::string body(c.body_size, 'z');
+        LoopbackServer server(ok_answer(body), "127.0.0.2");
+        HttpRequestOptions options;
+        if (c.max_answer_bytes != 0) options.max_answer_bytes = c.max_answer_bytes;
+        const Bytes answer = web_request(server.base_url() + "/huge", options);
+        EXPECT_EQ(answer.size(), c.whole ? c.body_size : 0) << c.body_size << " of at most " << c.max_answer_bytes;
+    }
+}
+
+// An answer that a drip of 2 bytes per second takes 200 s to send: never slow
+// enough for the stall bound, so only the overall deadline ends the exchange.
+// The bounds checked below are far under 200 s and far over the deadlines, so
+// that a loaded machine cannot make them fail.
+ScriptedReply two_hundred_second_drip() { return dripped_reply(ok_answer(std::string(360, 'd')), 2); }
+
+TEST(WebRequestBounds, AGivenDeadlineEndsADrippingAnswer)
+{
+    LoopbackServer server([](const std::string&, int) { return two_hundred_second_drip(); }, "127.0.0.2");
+    const auto start = std::chrono::steady_clock::now();
+    const Bytes body = web_request(server.base_url() + "/drip", {.total_timeout_ms = 2000});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(body.size(), 360u);
+}
+
+// Without a deadline of the caller's, the sum of the step time-outs holds, at
+// most a minute.
+TEST(WebRequestBounds, TheDefaultDeadlineEndsADrippingAnswerWithinAMinute)
+{
+    LoopbackServer server([](const std::string&, int) { return two_hundred_second_drip(); }, "127.0.0.2");
+    const auto start = std::chrono::steady_clock::now();
+    const Bytes body = web_request(server.base_url() + "/drip");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
+    EXPECT_LT(body.size(), 360u);
 }
 
 TEST(WebRequestRedirect, FollowedUnlessNoRedirect)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -120,6 +121,70 @@ TEST_F(WinHttpRequestTest, ASilentServerEndsTheExchangeAfterTheTimeout)
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(headers, "");
+}
+
+TEST_F(WinHttpRequestTest, TheOverallDeadlineIsTheSumOfThePhasesAtMostAMinute)
+{
+    struct Case {
+        long resolve_ms, connect_ms, send_ms, receive_ms;
+        long total_ms;  // set_total_timeout
+        long expected_ms;
+    };
+    const Case cases[] = {
+        {15000, 15000, 15000, 15000, 0, 60000},
+        {1000, 1000, 1000, 1000, 0, 4000},
+        {0, 1000, 2000, 3000, 0, 6000},
+        {0, 0, 0, 0, 0, 60000},  // the layer's bounds: 60 s to connect, 30 s to send and to receive
+        {30000, 30000, 30000, 30000, 0, 60000},
+        {1000, 1000, 1000, 1000, 2500, 2500},
+        {1000, 1000, 1000, 1000, 90000, 60000},
+        {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0, 60000},
+    };
+    for (const Case& c : cases) {
+        auto object = HttpRequestObject::create();
+        object->set_timeouts(c.resolve_ms, c.connect_ms, c.send_ms, c.receive_ms);
+        object->set_total_timeout(c.total_ms);
+        EXPECT_EQ(object->total_timeout_ms(), c.expected_ms)
+            << c.resolve_ms << " " << c.connect_ms << " " << c.send_ms << " " << c.receive_ms << " " << c.total_ms;
+    }
+}
+
+// An answer dripped at 2 bytes per second (200 s in all) never trips the stall
+// bound: the sum of the four 1 s phases ends it. The bound checked is far from
+// both figures, so a loaded machine cannot make it fail.
+TEST_F(WinHttpRequestTest, ADrippingAnswerEndsAtTheOverallDeadline)
+{
+    LoopbackServer server([](const std::string&, int) { return dripped_reply(ok_answer(std::string(360, 'd')), 2); },
+                          "127.0.0.6");
+    int status = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const Bytes body = winhttp_request(server.base_url() + "/drip", {}, {.status_code = &status, .timeout_seconds = 1});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(body.empty());
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(WinHttpRequestTest, AnswersPastTheirCapAreNoAnswer)
+{
+    struct Case {
+        std::size_t body_size;
+        std::size_t max_answer_bytes;  // 0: the default
+        bool whole;
+    };
+    const Case cases[] = {
+        {default_max_answer_bytes, 0, true},
+        {default_max_answer_bytes + 1, 0, false},
+        {default_max_answer_bytes + 1, 2 * default_max_answer_bytes, true},
+    };
+    for (const Case& c : cases) {
+        LoopbackServer server(ok_answer(std::string(c.body_size, 'z')), "127.0.0.6");
+        HttpRequestOptions options;
+        if (c.max_answer_bytes != 0) options.max_answer_bytes = c.max_answer_bytes;
+        int status = -1;
+        const Bytes answer = winhttp_request(server.base_url() + "/huge", options, {.status_code = &status});
+        EXPECT_EQ(answer.size(), c.whole ? c.body_size : 0) << c.body_size << " of at most " << c.max_answer_bytes;
+        EXPECT_EQ(status, c.whole ? 200 : 0);
+    }
 }
 
 TEST_F(WinHttpRequestTest, HeaderLines)

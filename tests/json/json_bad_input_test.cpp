@@ -180,7 +180,7 @@ TEST(JsonBadInput, HalvesOfAPairMeetOnTheSecondReading)
     JsonDocument document;
     ASSERT_TRUE(document.parse(R"("\"\\ud83d\ude00\"")"));
     ASSERT_TRUE(document.engine());
-    EXPECT_EQ(document.engine()->root.text, "\xF0\x9F\x98\x80");
+    EXPECT_EQ(document.engine()->root.text(), "\xF0\x9F\x98\x80");
     EXPECT_EQ(document.to_text(), "\"??\"");  // a character GBK lacks, not two escapes
 }
 
@@ -203,20 +203,21 @@ TEST(JsonBadInput, InvalidUtf8IsRefusedByTheParser)
     using detail::JsonTextEncoding;
     for (const char* text : cases) {
         SCOPED_TRACE(text);
-        detail::JsonValue value;
+        detail::JsonTree tree;
         detail::JsonParseFailure failure;
-        EXPECT_FALSE(detail::parse_json_text(text, JsonTextEncoding::utf8, value, failure));
+        EXPECT_FALSE(detail::parse_json_text(text, JsonTextEncoding::utf8, tree, tree.root, failure));
     }
-    detail::JsonValue value;
+    detail::JsonTree tree;
+    detail::JsonValue& value = tree.root;
     detail::JsonParseFailure failure;
-    EXPECT_TRUE(detail::parse_json_text("\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\"", JsonTextEncoding::utf8, value,
+    EXPECT_TRUE(detail::parse_json_text("\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\"", JsonTextEncoding::utf8, tree, value,
                                         failure));
     // A document's texts may hold a kept lone surrogate in its three-byte form;
     // a high one followed by a low one is the pair's character.
-    EXPECT_TRUE(detail::parse_json_text("\"\xed\xa0\x80\"", JsonTextEncoding::utf8, value, failure));
-    EXPECT_EQ(value.text, "\xed\xa0\x80");
-    EXPECT_TRUE(detail::parse_json_text("\"\xed\xa0\xbd\xed\xb8\x80\"", JsonTextEncoding::utf8, value, failure));
-    EXPECT_EQ(value.text, "\xf0\x9f\x98\x80");
+    EXPECT_TRUE(detail::parse_json_text("\"\xed\xa0\x80\"", JsonTextEncoding::utf8, tree, value, failure));
+    EXPECT_EQ(value.text(), "\xed\xa0\x80");
+    EXPECT_TRUE(detail::parse_json_text("\"\xed\xa0\xbd\xed\xb8\x80\"", JsonTextEncoding::utf8, tree, value, failure));
+    EXPECT_EQ(value.text(), "\xf0\x9f\x98\x80");
 }
 
 TEST(JsonBadInput, InvalidBytesInAnswersBecomeReplacementCharacters)

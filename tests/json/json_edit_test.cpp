@@ -323,3 +323,41 @@ TEST(JsonEdit, KindCodes)
 }
 
 }  // namespace
+
+// A parsed container's block holds exactly what the text had, and an object of
+// more than a few members is searched through an index: edits that grow,
+// shrink and reorder them keep every member reachable and in order.
+TEST(JsonEdit, ParsedContainersGrowAndShrink)
+{
+    std::string text = "{";
+    for (int i = 0; i < 40; ++i) text += (i > 0 ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    text += R"(,"m3":"again"})";  // a repeated name keeps its first place and takes the last value
+    JsonDocument document;
+    ASSERT_TRUE(document.parse(text));
+    EXPECT_EQ(document.get_text("m3"), "again");
+    EXPECT_TRUE(document.remove("m0"));
+    EXPECT_TRUE(document.remove("m20"));
+    EXPECT_TRUE(document.set_number("m40", 40));  // past the parsed block
+    EXPECT_TRUE(document.set_text("m41", "a text longer than eight bytes"));
+    std::vector<std::string> names;
+    ASSERT_EQ(document.member_names(names), 40);
+    EXPECT_EQ(names.front(), "m1");
+    EXPECT_EQ(names[2], "m3");
+    EXPECT_EQ(names.back(), "m41");
+    for (int i = 1; i <= 40; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        if (i == 3) continue;
+        EXPECT_EQ(document.exists(name), i != 20) << name;
+        if (i != 20) EXPECT_EQ(document.get_number(name), i) << name;
+    }
+    EXPECT_FALSE(document.exists("m0"));
+    EXPECT_EQ(document.get_text("m41"), "a text longer than eight bytes");
+
+    ASSERT_TRUE(document.parse(R"(["","12345678","123456789",[]])"));
+    EXPECT_TRUE(document.add_item("4", "", true));
+    EXPECT_TRUE(document.add_item("0", "", true, true));
+    EXPECT_TRUE(document.add_item("x", "[4]"));  // into the empty array read from the text
+    EXPECT_TRUE(document.remove_item(1));
+    EXPECT_TRUE(document.set_item(7, "", "7", true));
+    EXPECT_EQ(document.to_text(), R"([0,"12345678","123456789",["x"],4,null,null,7])");
+}

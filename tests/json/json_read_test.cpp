@@ -296,7 +296,8 @@ TEST(JsonRead, WriterEscapeListBoundaries)
         std::string text;
         append_utf8(c.code_point, text);
         std::string json;
-        detail::write_json(detail::JsonValue::make_text(text), json);
+        detail::JsonTree tree;
+        detail::write_json(tree.make_text(text), json);
         char escape[16];
         std::snprintf(escape, sizeof escape, "\"\\u%04x\"", static_cast<unsigned>(c.code_point));
         EXPECT_EQ(json, c.escaped ? std::string(escape) : "\"" + text + "\"");
