@@ -149,17 +149,19 @@ TEST_F(WinHttpRequestTest, TheOverallDeadlineIsTheSumOfThePhasesAtMostAMinute)
     }
 }
 
-// An answer dripped at 2 bytes per second (200 s in all) never trips the stall
-// bound: the sum of the four 1 s phases ends it. The bound checked is far from
-// both figures, so a loaded machine cannot make it fail.
+// An answer dripped at 2 bytes per second (200 s in all) never trips the 3 s
+// stall bound: the sum of the four 3 s phases (12 s) ends it. The bound checked
+// is far from both figures, so a loaded machine cannot make it fail. (With 1 s
+// phases the stall bound would end it first: the transport's speed check is
+// too coarse for a drip under one second.)
 TEST_F(WinHttpRequestTest, ADrippingAnswerEndsAtTheOverallDeadline)
 {
     LoopbackServer server([](const std::string&, int) { return dripped_reply(ok_answer(std::string(360, 'd')), 2); },
                           "127.0.0.6");
     int status = -1;
     const auto start = std::chrono::steady_clock::now();
-    const Bytes body = winhttp_request(server.base_url() + "/drip", {}, {.status_code = &status, .timeout_seconds = 1});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    const Bytes body = winhttp_request(server.base_url() + "/drip", {}, {.status_code = &status, .timeout_seconds = 3});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(status, 0);
 }
