@@ -25,6 +25,7 @@ bool skin_turned_off()
 
 int main()
 {
+    ui_start();
     make_client_module();
     std::atexit(release_client_state);
     if (!skin_turned_off()) {
@@ -32,7 +33,6 @@ int main()
         load_skin_engine();
     }
 
-    ui_start();
     // A long base64 decode keeps the window painting and answering.
     set_message_pump_hook(ui_process_pending_events);
     FltkMainWindow window;

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build tools
   build-essential cmake ninja-build pkg-config
+  # unpacks the Debian source packages of the libraries built here (cmake/third_party.cmake)
+  dpkg-dev
   # libraries
   libcurl4-openssl-dev libpng-dev zlib1g-dev libpcre2-dev libunicorn-dev liblzma-dev
   libfltk1.3-dev libcpp-httplib-dev libssl-dev libqrencode-dev libzbar-dev

@@ -8,7 +8,7 @@
 // And what loading the two largest libraries (libcurl with the libraries it
 // needs, libunicorn) adds to any program's start-up before main.
 //
-// Targets: start-up ratio <= 1.5, peak RSS at idle <= 40 MB, skin share <= 10 %.
+// Targets: start-up ratio <= 1.5, peak RSS at idle <= 20 MB, skin share <= 10 %.
 
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
@@ -159,7 +159,7 @@ void BM_ClientPeakRssAtIdle(benchmark::State& state)
         session().stop(client);
     }
     state.counters["peak_rss_MB"] = peak;
-    std::printf("client peak RSS at idle: %.1f MB (target <= 40 MB)\n", peak);
+    std::printf("client peak RSS at idle: %.1f MB (target <= 20 MB)\n", peak);
 }
 BENCHMARK(BM_ClientPeakRssAtIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
 #include <FL/Fl_Wizard.H>
+#include <FL/x.H>
 
 #include <cstdlib>
 
@@ -296,6 +297,9 @@ std::string UiForm::caption() const
 void UiForm::show()
 {
     window_->show();
+    // The map request would wait in Xlib's buffer until the font loading below
+    // makes its first round trip; send it now so the window maps meanwhile.
+    XFlush(fl_display);
     for (auto& control : controls_) {
         if (control->kind != UiKind::multi_line_edit) continue;
         auto* editor = static_cast<Fl_Text_Editor*>(control->widget);

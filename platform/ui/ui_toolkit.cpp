@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
+#include <FL/x.H>
 
 #include <string>
 
@@ -15,6 +16,10 @@ const char* utf8_literal(const char8_t* text) { return reinterpret_cast<const ch
 
 void ui_start()
 {
+    // Opening the display reads the whole compose table one getc at a time;
+    // while this is still the only thread, glibc does that without locking the
+    // stream for each character.
+    fl_open_display();
     // Without a CJK face every Chinese character shows as a box.
     Fl::set_font(FL_HELVETICA, "WenQuanYi Micro Hei");
     Fl::set_font(FL_HELVETICA_BOLD, "WenQuanYi Micro Hei");

@@ -4,7 +4,10 @@
 #include <optional>
 #include <string_view>
 
-// Font with CJK glyphs, text size and look. Must run before the first window is built.
+// Opens the display and sets the font with CJK glyphs, text size and look.
+// Call it first in main, before any other thread starts (opening the display
+// is several milliseconds slower once a second thread has run), and before the
+// first window is built.
 void ui_start();
 
 // Handles the events that are waiting (painting, input) and returns at once, so

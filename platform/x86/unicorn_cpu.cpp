@@ -1,5 +1,7 @@
 #include "platform/x86/unicorn_cpu.h"
 
+#include <sys/prctl.h>
+
 #include <array>
 
 namespace x86_detail {
@@ -30,6 +32,12 @@ constexpr std::uint32_t thread_selector = 3 << 3;
 
 UnicornEngine::UnicornEngine()
 {
+    // Unicorn asks for huge pages on its 1 GiB translation buffer, so the
+    // first translated block faults in 2 MB at once for no measurable speed.
+    // Nothing else in the process asks for them (the system's default is "on
+    // request"), and the setting is per process: turning them off here costs
+    // nothing elsewhere.
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     if (uc_open(UC_ARCH_X86, UC_MODE_32, &engine_) != UC_ERR_OK) engine_ = nullptr;
 }
 
