@@ -1,17 +1,6 @@
 #include "platform/ui/ui_toolkit.h"
 
 #include <FL/Fl.H>
-#include <FL/fl_ask.H>
-
-#include <string>
-
-#include "platform/ui/ui_text.h"
-
-namespace {
-
-const char* utf8_literal(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-}  // namespace
 
 void ui_start()
 {
@@ -20,18 +9,6 @@ void ui_start()
     Fl::set_font(FL_HELVETICA_BOLD, "WenQuanYi Micro Hei");
     FL_NORMAL_SIZE = 12;
     Fl::scheme("gtk+");
-}
-
-void ui_process_pending_events() { Fl::check(); }
-
-void ui_message_box(std::string_view text, std::optional<std::string_view> title)
-{
-    const std::string caption = to_ui_text(title ? *title : std::string_view("信息："));
-    const std::string body = to_ui_text(text);
-    fl_close = utf8_literal(u8"确定");
-    fl_message_hotspot(0);
-    fl_message_title(caption.c_str());
-    fl_message("%s", body.c_str());
 }
 
 int ui_run() { return Fl::run(); }
