@@ -7,16 +7,20 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Text_Buffer.H>
-#include <FL/Fl_Text_Editor.H>
 #include <FL/Fl_Wizard.H>
 #include <FL/x.H>
 
 #include <cstdlib>
 
 #include "platform/ui/picture_box.h"
+#include "platform/ui/png_decode.h"
+#include "platform/ui/ui_input_hold.h"
+#include "platform/ui/ui_message_box.h"
 #include "platform/ui/ui_text.h"
+#include "platform/ui/ui_text_box.h"
 #include "platform/ui/ui_theme_widgets.h"
 
 struct UiForm::Control {
@@ -33,6 +37,8 @@ UiForm::UiForm(int x, int y, int w, int h, std::string_view caption, std::string
     Fl_Group::current(nullptr);
     window_ = std::make_unique<Fl_Double_Window>(x, y, w, h);
     window_->end();
+    // The layout is fixed to the pixel: no resizing, no maximise button.
+    window_->size_range(w, h, w, h);
     window_->xclass(std::string(x_class).c_str());  // FLTK copies the class name
     ui_dress_window(*window_);
     // The toolkit closes a window on Escape; a main window closes only by its close box.
@@ -84,7 +90,8 @@ int UiForm::add(const UiControlPlacement& placement)
     }
     case UiKind::single_line_edit: {
         auto* input = new Fl_Input(x, y, w, h);
-        input->value(text.c_str());
+        const std::string line = to_ui_line(placement.text);
+        input->value(line.data(), static_cast<int>(line.size()));
         widget = input;
         break;
     }
@@ -92,7 +99,7 @@ int UiForm::add(const UiControlPlacement& placement)
         control->buffer = std::make_unique<Fl_Text_Buffer>();
         control->buffer->text(text.c_str());
         // The buffer is attached once the window is shown (see show()).
-        auto* editor = new Fl_Text_Editor(x, y, w, h);
+        auto* editor = new UiTextBox(x, y, w, h);
         editor->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
         editor->textsize(FL_NORMAL_SIZE);
         widget = editor;
@@ -176,6 +183,9 @@ void UiForm::set_items(int combo, std::span<const std::string_view> items)
 void UiForm::dispatch(Fl_Widget*, void* control)
 {
     auto* target = static_cast<Control*>(control);
+    // Clicks and keys that come while the handler runs (a request, a decode)
+    // must not start it again once it has returned.
+    const UiInputHold hold;
     if (target->handler) target->handler();
 }
 
@@ -193,8 +203,10 @@ std::string UiForm::text(int index) const
 {
     const Control& control = *controls_.at(static_cast<std::size_t>(index));
     switch (control.kind) {
-    case UiKind::single_line_edit:
-        return from_ui_text(static_cast<Fl_Input*>(control.widget)->value());
+    case UiKind::single_line_edit: {
+        const auto* input = static_cast<const Fl_Input*>(control.widget);
+        return from_ui_line(std::string_view(input->value(), static_cast<std::size_t>(input->size())));
+    }
     case UiKind::multi_line_edit: {
         char* utf8 = control.buffer->text();
         std::string text = from_ui_text(utf8);
@@ -222,9 +234,9 @@ int UiForm::chosen_index(int index) const
 void UiForm::append_text(int index, std::string_view text)
 {
     Control& control = *controls_.at(static_cast<std::size_t>(index));
-    const std::string utf8 = to_ui_text(text);
     if (control.kind == UiKind::multi_line_edit) {
-        auto* editor = static_cast<Fl_Text_Editor*>(control.widget);
+        const std::string utf8 = to_ui_text(text);
+        auto* editor = static_cast<UiTextBox*>(control.widget);
         control.buffer->append(utf8.c_str());
         if (editor->buffer() != nullptr) {
             editor->insert_position(control.buffer->length());
@@ -233,20 +245,21 @@ void UiForm::append_text(int index, std::string_view text)
             control.caret_to_end_when_shown = true;
         }
     } else if (control.kind == UiKind::single_line_edit) {
+        const std::string utf8 = to_ui_line(text);
         auto* input = static_cast<Fl_Input*>(control.widget);
         input->position(input->size());
-        input->insert(utf8.c_str(), static_cast<int>(utf8.size()));
+        input->insert(utf8.data(), static_cast<int>(utf8.size()));
     }
 }
 
 void UiForm::replace_text(int index, std::string_view text)
 {
     Control& control = *controls_.at(static_cast<std::size_t>(index));
-    const std::string utf8 = to_ui_text(text);
     if (control.kind == UiKind::multi_line_edit) {
-        control.buffer->text(utf8.c_str());
+        control.buffer->text(to_ui_text(text).c_str());
     } else if (control.kind == UiKind::single_line_edit) {
-        static_cast<Fl_Input*>(control.widget)->value(utf8.c_str());
+        const std::string utf8 = to_ui_line(text);
+        static_cast<Fl_Input*>(control.widget)->value(utf8.data(), static_cast<int>(utf8.size()));
     }
 }
 
@@ -255,6 +268,24 @@ bool UiForm::set_picture(int index, const Bytes& png)
     Control& control = *controls_.at(static_cast<std::size_t>(index));
     if (control.kind != UiKind::picture_box) return false;
     return static_cast<UiPictureBox*>(control.widget)->set_picture(png);
+}
+
+void UiForm::set_picture_caption(int index, std::string_view text)
+{
+    Control& control = *controls_.at(static_cast<std::size_t>(index));
+    if (control.kind == UiKind::picture_box) static_cast<UiPictureBox*>(control.widget)->set_caption(to_ui_text(text));
+}
+
+void UiForm::set_picture_covered(int index, bool covered)
+{
+    Control& control = *controls_.at(static_cast<std::size_t>(index));
+    if (control.kind == UiKind::picture_box) static_cast<UiPictureBox*>(control.widget)->set_covered(covered);
+}
+
+void UiForm::set_read_only(int index, bool read_only)
+{
+    Control& control = *controls_.at(static_cast<std::size_t>(index));
+    if (control.kind == UiKind::multi_line_edit) static_cast<UiTextBox*>(control.widget)->read_only(read_only);
 }
 
 void UiForm::disable(int index) { controls_.at(static_cast<std::size_t>(index))->widget->deactivate(); }
@@ -290,6 +321,21 @@ std::string UiForm::caption() const
     return label ? from_ui_text(label) : std::string{};
 }
 
+bool UiForm::set_icon(const Bytes& png)
+{
+    RgbaImage pixels = decode_png_rgba(png);
+    if (pixels.empty()) return false;
+    // The window keeps a copy of the image.
+    const Fl_RGB_Image icon(pixels.pixels.data(), pixels.width, pixels.height, 4);
+    window_->icon(&icon);
+    return true;
+}
+
+void UiForm::message_box(std::string_view text, std::optional<std::string_view> title) const
+{
+    ui_message_box_over(window_.get(), text, title);
+}
+
 // Attaching a buffer makes the edit box measure its font, and the first font
 // measured loads the whole font configuration (some 20 ms). Attached after the
 // window is mapped, that cost moves behind the map instead of before it; the
@@ -302,7 +348,7 @@ void UiForm::show()
     XFlush(fl_display);
     for (auto& control : controls_) {
         if (control->kind != UiKind::multi_line_edit) continue;
-        auto* editor = static_cast<Fl_Text_Editor*>(control->widget);
+        auto* editor = static_cast<UiTextBox*>(control->widget);
         if (editor->buffer() != nullptr) continue;
         editor->buffer(control->buffer.get());
         if (control->caret_to_end_when_shown) {

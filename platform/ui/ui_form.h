@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ class Fl_Widget;
 class UiForm {
 public:
     // `x_class` is an ASCII class name by which tools can find the window on X.
+    // The window keeps its size: it cannot be resized or maximised.
     UiForm(int x, int y, int w, int h, std::string_view caption, std::string_view x_class);
     ~UiForm();
     UiForm(const UiForm&) = delete;
@@ -31,14 +33,28 @@ public:
     void set_items(int combo, std::span<const std::string_view> items);
     // `handler` runs on every click of a button or radio button (a radio that
     // is already on included) and on every choice in a combo box (the same
-    // item again included).
+    // item again included). Input is held while it runs (ui_input_hold.h):
+    // clicks and keys that come meanwhile are dropped, so one click runs one
+    // handler; a message box it opens still takes its input.
     void on_event(int control, std::function<void()> handler);
 
+    // A single-line edit box gives back exactly the bytes put into it; a
+    // multi-line one holds lines broken by CR LF.
     std::string text(int control) const;
     int chosen_index(int control) const;
     void append_text(int control, std::string_view text);
     void replace_text(int control, std::string_view text);
+    // A new picture comes plain: without caption, not covered.
     bool set_picture(int control, const Bytes& png);
+    // One line of text (GBK) along the bottom of a picture box, the picture then
+    // fitted above it; empty removes it.
+    void set_picture_caption(int picture_box, std::string_view text);
+    // A covered picture is drawn grey, blurred and faded, so that a code in it
+    // can no longer be scanned; false shows it as it is again.
+    void set_picture_covered(int picture_box, bool covered);
+    // A read-only multi-line edit box still selects and copies; it takes no
+    // typing, cutting or pasting, and Tab moves the focus out of it.
+    void set_read_only(int multi_line_edit, bool read_only);
     void disable(int control);
     // A button that marks the page on show is drawn selected (in the selected-button
     // colours, by default the toolkit's selection colour); false gives it back its plain look.
@@ -46,6 +62,10 @@ public:
     void select_page(int pages, int index);
     void set_caption(std::string_view caption);
     std::string caption() const;
+    // The window's icon, from PNG bytes; false (and the icon unchanged) when they do not decode.
+    bool set_icon(const Bytes& png);
+    // As ui_message_box (ui_toolkit.h), centred over this window, shown yet or not.
+    void message_box(std::string_view text, std::optional<std::string_view> title) const;
     // The busy cursor over the window (true) or the usual one (false). It shows
     // at once: pending drawing is flushed, no event is handled.
     void show_busy_cursor(bool busy);

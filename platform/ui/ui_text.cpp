@@ -14,6 +14,10 @@ std::string to_ui_text(std::string_view gbk)
     return result;
 }
 
+std::string to_ui_line(std::string_view gbk) { return gbk_to_utf8(gbk); }
+
+std::string from_ui_line(std::string_view utf8) { return utf8_to_gbk(utf8); }
+
 std::string from_ui_text(std::string_view utf8)
 {
     std::string gbk = utf8_to_gbk(utf8);

@@ -9,3 +9,8 @@
 std::string to_ui_text(std::string_view gbk);
 // UTF-8 to GBK; LF becomes CR LF again.
 std::string from_ui_text(std::string_view utf8);
+
+// The same for single-line edit boxes, without touching line breaks: such a box
+// gives back exactly the bytes it was given.
+std::string to_ui_line(std::string_view gbk);
+std::string from_ui_line(std::string_view utf8);

@@ -228,8 +228,11 @@ void ui_dress(Fl_Widget& widget, UiKind kind)
         break;
     }
     case UiKind::pages:
-    case UiKind::page:
-    case UiKind::picture_box: widget.color(ui_role_color(R::window_background)); break;
+    case UiKind::page: widget.color(ui_role_color(R::window_background)); break;
+    case UiKind::picture_box:
+        widget.color(ui_role_color(R::window_background));
+        widget.labelcolor(ui_role_color(R::window_text));  // the caption
+        break;
     case UiKind::group_box:
         widget.box(themed_box(group_frame_box));
         widget.color(ui_role_color(R::window_background));

@@ -27,18 +27,6 @@ void ui_start()
     Fl::scheme("gtk+");
 }
 
-void ui_process_pending_events() { Fl::check(); }
-
-void ui_message_box(std::string_view text, std::optional<std::string_view> title)
-{
-    const std::string caption = to_ui_text(title ? *title : std::string_view("信息："));
-    const std::string body = to_ui_text(text);
-    fl_close = utf8_literal(u8"确定");
-    fl_message_hotspot(0);
-    fl_message_title(caption.c_str());
-    fl_message("%s", body.c_str());
-}
-
 bool ui_question_box(std::string_view text)
 {
     const std::string caption = to_ui_text("信息：");
