@@ -4,10 +4,9 @@
 #include <string_view>
 
 #include "client/client_state.h"
-#include "client/fltk_main_window.h"
-#include "client/skin_binding.h"
-#include "client/ui_skin_theme.h"
-#include "client/window_events.h"
+#include "client/window/fltk_main_window.h"
+#include "client/skin/skin.h"
+#include "client/window/window_events.h"
 #include "common/text/base64_payload.h"
 #include "platform/ui/ui_toolkit.h"
 
@@ -25,12 +24,8 @@ bool skin_turned_off()
 
 int main()
 {
-    make_client_module();
     std::atexit(release_client_state);
-    if (!skin_turned_off()) {
-        set_skin_theme(&ui_skin_theme());
-        load_skin_engine();
-    }
+    start_skin(!skin_turned_off());
 
     ui_start();
     // A long base64 decode keeps the window painting and answering.

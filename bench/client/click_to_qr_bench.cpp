@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "client/client_state.h"
-#include "client/service_actions.h"
+#include "client/services/service_actions.h"
 #include "common/text/base64_payload.h"
 #include "platform/ui/png_decode.h"
 #include "tests/client/client_sim.h"

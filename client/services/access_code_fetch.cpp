@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "client/busy_cursor.h"
+#include "client/services/busy_cursor.h"
 #include "client/client_state.h"
-#include "client/service_actions.h"
+#include "client/services/service_actions.h"
 #include "common/http/winhttp_request.h"
 #include "common/json/json_document.h"
 #include "platform/net/download.h"

@@ -2,7 +2,7 @@
 // Keeps the busy cursor over the main window while a handler waits on the
 // network, and ends that wait on every way out of the scope.
 
-#include "client/main_window.h"
+#include "client/window/main_window.h"
 
 class BusyCursor {
 public:

@@ -1,4 +1,4 @@
-#include "client/login_checks.h"
+#include "client/services/login_checks.h"
 
 #include "client/client_state.h"
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "client/main_window.h"
+#include "client/window/main_window.h"
 
 // True when an access code, a mode (`current_mode`) and a region are there;
 // else the message box for the first one missing (no title), and false.

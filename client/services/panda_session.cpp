@@ -1,9 +1,9 @@
 // 按钮_获取二维码_熊猫: one form post that answers with the QR code; no session is kept.
 
 #include "client/client_state.h"
-#include "client/login_checks.h"
-#include "client/service_actions.h"
-#include "client/service_request.h"
+#include "client/services/login_checks.h"
+#include "client/services/service_actions.h"
+#include "client/services/service_request.h"
 
 void panda_get_qr_code(MainWindow& window)
 {

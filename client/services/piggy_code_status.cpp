@@ -4,8 +4,8 @@
 #include <array>
 
 #include "client/client_state.h"
-#include "client/service_actions.h"
-#include "client/service_request.h"
+#include "client/services/service_actions.h"
+#include "client/services/service_request.h"
 
 namespace {
 

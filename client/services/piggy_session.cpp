@@ -2,10 +2,10 @@
 // QR code of that session.
 
 #include "client/client_state.h"
-#include "client/login_checks.h"
-#include "client/service_actions.h"
-#include "client/service_request.h"
-#include "client/session_login.h"
+#include "client/services/login_checks.h"
+#include "client/services/service_actions.h"
+#include "client/services/service_request.h"
+#include "client/services/session_login.h"
 
 void piggy_get_qr_code(MainWindow& window)
 {

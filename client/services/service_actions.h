@@ -2,7 +2,7 @@
 // The handlers of the service pages' buttons. Each runs synchronously on the
 // GUI thread and tells its outcome in the page's result box or a message box.
 
-#include "client/main_window.h"
+#include "client/window/main_window.h"
 
 void star_get_qr_code(MainWindow& window);         // 按钮_获取二维码_星星
 void piggy_get_qr_code(MainWindow& window);        // 按钮_获取二维码_小猪

@@ -1,6 +1,6 @@
-#include "client/service_request.h"
+#include "client/services/service_request.h"
 
-#include "client/busy_cursor.h"
+#include "client/services/busy_cursor.h"
 #include "common/http/web_request.h"
 #include "common/text/base64_payload.h"
 #include "common/text/encoding.h"

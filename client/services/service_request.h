@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/main_window.h"
+#include "client/window/main_window.h"
 #include "common/http/request_options.h"
 #include "common/json/json_document.h"
 

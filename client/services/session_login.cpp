@@ -1,7 +1,7 @@
-#include "client/session_login.h"
+#include "client/services/session_login.h"
 
 #include "client/client_state.h"
-#include "client/service_request.h"
+#include "client/services/service_request.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "client/controls.h"
-#include "client/main_window.h"
+#include "client/window/controls.h"
+#include "client/window/main_window.h"
 
 struct SessionService {
     std::string origin;       // "http://" + host + ":" + port

@@ -2,9 +2,9 @@
 // of that session.
 
 #include "client/client_state.h"
-#include "client/service_actions.h"
-#include "client/service_request.h"
-#include "client/session_login.h"
+#include "client/services/service_actions.h"
+#include "client/services/service_request.h"
+#include "client/services/session_login.h"
 
 void star_get_qr_code(MainWindow& window)
 {

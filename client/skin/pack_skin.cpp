@@ -15,8 +15,8 @@
 #include <iterator>
 #include <vector>
 
-#include "client/resources/lzma_stream.h"
-#include "client/resources/skin_format.h"
+#include "client/skin/lzma_stream.h"
+#include "client/skin/skin_format.h"
 
 namespace {
 

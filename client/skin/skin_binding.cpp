@@ -1,9 +1,9 @@
-#include "client/skin_binding.h"
+#include "client/skin/skin_binding.h"
 
 #include <string>
 
-#include "client/resources/skin_data.h"
-#include "client/skin_host.h"
+#include "client/skin/skin_data.h"
+#include "client/skin/skin_host.h"
 #include "platform/x86/x86_machine.h"
 
 std::unique_ptr<MemoryModule> client_module;
@@ -112,7 +112,7 @@ void apply_skin(const ApplySkinOptions& options)
     skin_set_aero_color(0, 51, 204);
 }
 
-void release_skin_binding()
+void release_skin()
 {
     skin_data_copy.release();
     password_copy.release();

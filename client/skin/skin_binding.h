@@ -13,13 +13,14 @@
 #include <span>
 #include <string_view>
 
+#include "client/skin/skin.h"
 #include "common/module/memory_module.h"
 
 // The client's MemoryModule: made at start before the window, destroyed by the
 // exit routine (which leaves a loaded engine in memory). Null before and after.
 extern std::unique_ptr<MemoryModule> client_module;
 
-// Start-up: makes client_module.
+// Makes client_module (start_skin() does it at start-up).
 void make_client_module();
 
 // Loads the skin engine into client_module (no import resolver); the host
@@ -39,17 +40,4 @@ void skin_set_aero(bool on);
 // skin_adjust_aero with 255, 0, 0, the remembered fourth value, 0, 0, a, b, c.
 void skin_set_aero_color(std::int32_t a, std::int32_t b, std::int32_t c);
 
-struct ApplySkinOptions {
-    // The fourth SkinH_AdjustAero value of both calls; 6 when left out.
-    std::optional<std::int32_t> aero_level = std::nullopt;
-    // The first value of the first SkinH_AdjustAero call; 255 when left out.
-    std::optional<std::int32_t> aero_opacity = std::nullopt;
-};
-// Attaches the client's skin and sets the aero tint: SkinH_AttachRes with the
-// skin block, SkinH_AdjustAero (255, 0, 0, 6, 0, 0, 0, 0, 0), SkinH_SetAero(1),
-// then skin_set_aero_color(0, 51, 204).
-void apply_skin(const ApplySkinOptions& options = {});
-
-// The exit routine's part: frees the copies in emulated memory and forgets
-// the remembered value, then destroys client_module.
-void release_skin_binding();
+// apply_skin() and release_skin() are declared in skin.h.

@@ -1,8 +1,8 @@
 #pragma once
 // The client's skin: the skin engine's DLL image, built at build time from
-// client/resources/skin_engine/ (empty when the build had no i686 cross
+// client/skin/engine/ (empty when the build had no i686 cross
 // compiler; the client then runs unskinned), and the skin block packed from
-// client/resources/skin/marvoli.skin (layout in skin_format.h).
+// client/skin/marvoli.skin (layout in skin_format.h).
 
 #include <span>
 

@@ -10,7 +10,7 @@
  *   15      ...   LZMA1 compressed data, ended by the end-of-payload marker
  *
  * The unpacked description is the text of a .skin file (see
- * client/resources/skin/marvoli.skin).
+ * client/skin/marvoli.skin).
  */
 #ifndef MARVOLI_CLIENT_RESOURCES_SKIN_FORMAT_H
 #define MARVOLI_CLIENT_RESOURCES_SKIN_FORMAT_H

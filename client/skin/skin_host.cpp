@@ -1,4 +1,4 @@
-#include "client/skin_host.h"
+#include "client/skin/skin_host.h"
 
 #include <cstddef>
 #include <set>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/skin_unpack.h"
+#include "client/skin/skin_unpack.h"
 #include "platform/x86/x86_machine.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The host module the skin engine imports from (client/skin_host_api.h): its
+// The host module the skin engine imports from (client/skin/skin_host_api.h): its
 // functions run on the host when the engine calls them on the emulated CPU.
 // Memory requests and the LZMA unpacking are served here; the look the engine
 // sends (scheme, font, palette) goes to the SkinTheme in place.
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "client/skin_host_api.h"
+#include "client/skin/skin_host_api.h"
 
 // Where the engine's look lands: the window toolkit in the client, a recorder in tests.
 class SkinTheme {

@@ -1,10 +1,10 @@
 /* The host module through which the skin engine reaches the window.
  *
- * The skin engine (client/resources/skin_engine/) is a 32-bit Windows DLL that
+ * The skin engine (client/skin/engine/) is a 32-bit Windows DLL that
  * runs on the emulated CPU and touches nothing of the host by itself: it imports
  * the functions below, by name, from a module named SKIN_HOST_MODULE_NAME that
  * the client registers on the x86 layer before it loads the engine. The list is
- * also client/resources/skin_engine/marvoli_host.def, from which the engine's
+ * also client/skin/engine/marvoli_host.def, from which the engine's
  * import library is made; the two must agree.
  *
  * Every function is stdcall: its arguments are 32-bit words, pushed right to

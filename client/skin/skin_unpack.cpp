@@ -1,4 +1,4 @@
-#include "client/skin_unpack.h"
+#include "client/skin/skin_unpack.h"
 
 #include <lzma.h>
 
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "client/resources/lzma_stream.h"
-#include "client/resources/skin_format.h"
+#include "client/skin/lzma_stream.h"
+#include "client/skin/skin_format.h"
 
 namespace {
 

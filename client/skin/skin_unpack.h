@@ -1,5 +1,5 @@
 #pragma once
-// The host side of the skin engine's host_lzma_unpack (client/skin_host_api.h):
+// The host side of the skin engine's host_lzma_unpack (client/skin/skin_host_api.h):
 // decodes an LZMA1 stream, its 5-byte properties header followed by the
 // compressed data (no size field; an end marker may follow the data), into
 // exactly output.size() bytes.

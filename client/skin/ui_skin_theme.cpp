@@ -1,4 +1,4 @@
-#include "client/ui_skin_theme.h"
+#include "client/skin/ui_skin_theme.h"
 
 #include <array>
 

@@ -1,11 +1,11 @@
-#include "client/fltk_main_window.h"
+#include "client/window/fltk_main_window.h"
 
 #include <array>
 
-#include "client/main_window_layout.h"
-#include "client/regions.h"
-#include "client/start_picture.h"
-#include "client/window_events.h"
+#include "client/window/main_window_layout.h"
+#include "client/window/regions.h"
+#include "client/window/start_picture.h"
+#include "client/window/window_events.h"
 #include "platform/ui/ui_toolkit.h"
 
 namespace {

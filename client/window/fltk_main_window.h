@@ -3,7 +3,7 @@
 // toolkit binding, the start picture in 图片框1, and every event routed to
 // on_control_event().
 
-#include "client/main_window.h"
+#include "client/window/main_window.h"
 #include "platform/ui/ui_form.h"
 
 class FltkMainWindow : public MainWindow {

@@ -1,4 +1,4 @@
-#include "client/help_text.h"
+#include "client/window/help_text.h"
 
 #include <iterator>
 #include <string>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/controls.h"
+#include "client/window/controls.h"
 #include "platform/base/bytes.h"
 
 class MainWindow {

@@ -1,6 +1,6 @@
-#include "client/main_window_layout.h"
+#include "client/window/main_window_layout.h"
 
-#include "client/help_text.h"
+#include "client/window/help_text.h"
 
 namespace {
 

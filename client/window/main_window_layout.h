@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "client/controls.h"
+#include "client/window/controls.h"
 #include "platform/ui/ui_control_placement.h"
 
 // The drawing area of the window. The status bar sits along its bottom edge.

@@ -1,4 +1,4 @@
-#include "client/regions.h"
+#include "client/window/regions.h"
 
 #include <array>
 

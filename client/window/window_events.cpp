@@ -1,14 +1,14 @@
-#include "client/window_events.h"
+#include "client/window/window_events.h"
 
 #include <array>
 #include <string>
 
 #include "client/app_init.h"
 #include "client/client_state.h"
-#include "client/main_window_layout.h"
-#include "client/regions.h"
-#include "client/service_actions.h"
-#include "client/skin_binding.h"
+#include "client/window/main_window_layout.h"
+#include "client/window/regions.h"
+#include "client/services/service_actions.h"
+#include "client/skin/skin.h"
 
 namespace {
 

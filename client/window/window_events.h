@@ -2,8 +2,8 @@
 // The main window's handlers: creation, the left-hand buttons, mode and region
 // choice, and the routing of every control's event to its handler.
 
-#include "client/controls.h"
-#include "client/main_window.h"
+#include "client/window/controls.h"
+#include "client/window/main_window.h"
 #include "common/settings/settings.h"
 
 using SettingsReader = Settings (*)();

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "client/main_window.h"
-#include "client/main_window_layout.h"
-#include "client/regions.h"
+#include "client/window/main_window.h"
+#include "client/window/main_window_layout.h"
+#include "client/window/regions.h"
 
 class RecordingWindow : public MainWindow {
 public:

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "client/client_state.h"
-#include "client/window_events.h"
+#include "client/window/window_events.h"
 #include "common/text/base64_payload.h"
 #include "tests/client/client_sim.h"
 #include "tests/client/no_proxy.h"

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "client/client_state.h"
-#include "client/regions.h"
-#include "client/window_events.h"
+#include "client/window/regions.h"
+#include "client/window/window_events.h"
 #include "tests/client/recording_window.h"
 
 namespace {

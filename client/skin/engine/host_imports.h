@@ -1,4 +1,4 @@
-/* The engine's view of the host module (client/skin_host_api.h describes each
+/* The engine's view of the host module (client/skin/skin_host_api.h describes each
  * function); the import library comes from marvoli_host.def. */
 #ifndef MARVOLI_SKIN_ENGINE_HOST_IMPORTS_H
 #define MARVOLI_SKIN_ENGINE_HOST_IMPORTS_H

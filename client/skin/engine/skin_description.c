@@ -1,4 +1,4 @@
-#include "client/resources/skin_engine/skin_description.h"
+#include "client/skin/engine/skin_description.h"
 
 enum value_kind { VALUE_IGNORED, VALUE_SCHEME, VALUE_FACE, VALUE_FONT_SIZE, VALUE_COLOR, VALUE_TINT_COLOR,
                   VALUE_TINT_STEP, VALUE_TINT_SLOTS };

@@ -16,7 +16,7 @@
 #ifndef MARVOLI_SKIN_ENGINE_SKIN_DESCRIPTION_H
 #define MARVOLI_SKIN_ENGINE_SKIN_DESCRIPTION_H
 
-#include "client/skin_host_api.h"
+#include "client/skin/skin_host_api.h"
 
 #define SKIN_SCHEME_CAPACITY 16
 #define SKIN_FACE_CAPACITY 64

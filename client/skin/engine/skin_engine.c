@@ -1,19 +1,19 @@
 /* The skin engine: a freestanding 32-bit Windows DLL that reads a packed skin
  * block and dresses the client's window with it, through the host module's
- * functions only (client/skin_host_api.h).
+ * functions only (client/skin/skin_host_api.h).
  *
  * Exports (stdcall; each returns 1 on success, 0 on failure):
  *   SkinH_AttachRes(data, length, password, a, b, c)
- *       unpacks and reads the skin block (client/resources/skin_format.h) and
+ *       unpacks and reads the skin block (client/skin/skin_format.h) and
  *       sends its scheme, font and palette. Our skins carry no password; the
  *       password and a, b, c are accepted and not used.
  *   SkinH_AdjustAero(nine values)   sets the aero tint (skin_palette.h)
  *   SkinH_SetAero(on)               switches the tint on (non-zero) or off
  * Once a skin is attached, a call that changes the palette sends it again.
  */
-#include "client/resources/skin_engine/host_imports.h"
-#include "client/resources/skin_engine/skin_palette.h"
-#include "client/resources/skin_format.h"
+#include "client/skin/engine/host_imports.h"
+#include "client/skin/engine/skin_palette.h"
+#include "client/skin/skin_format.h"
 
 #define EXPORT int __stdcall
 

@@ -1,4 +1,4 @@
-#include "client/resources/skin_engine/skin_palette.h"
+#include "client/skin/engine/skin_palette.h"
 
 enum { AERO_OPACITY = 0, AERO_LEVEL = 3, AERO_RED = 6, AERO_GREEN = 7, AERO_BLUE = 8 };
 

@@ -19,7 +19,7 @@
 #ifndef MARVOLI_SKIN_ENGINE_SKIN_PALETTE_H
 #define MARVOLI_SKIN_ENGINE_SKIN_PALETTE_H
 
-#include "client/resources/skin_engine/skin_description.h"
+#include "client/skin/engine/skin_description.h"
 
 #define SKIN_AERO_VALUE_COUNT 9
 
