@@ -1,11 +1,13 @@
 // marvoli: start-up of the client.
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "client/client_state.h"
-#include "client/window/fltk_main_window.h"
 #include "client/skin/skin.h"
+#include "client/window/fltk_main_window.h"
+#include "client/window/main_window_layout.h"
 #include "client/window/window_events.h"
 #include "common/text/base64_payload.h"
 #include "platform/ui/ui_toolkit.h"
@@ -22,8 +24,13 @@ bool skin_turned_off()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // Where every control sits, for scripts that drive the window.
+    if (argc == 2 && std::string_view(argv[1]) == "--print-layout") {
+        std::fputs(layout_listing().c_str(), stdout);
+        return 0;
+    }
     std::atexit(release_client_state);
     start_skin(!skin_turned_off());
 

@@ -1,14 +1,13 @@
 #include "client/services/login_checks.h"
 
-#include "client/client_state.h"
-
-bool region_login_checks_pass(MainWindow& window, std::string_view access_code, std::string_view region)
+bool region_login_checks_pass(MainWindow& window, std::string_view access_code, std::string_view mode,
+                              std::string_view region)
 {
     if (access_code.empty()) {
         window.message_box("请输入权限码");
         return false;
     }
-    if (current_mode.empty()) {
+    if (mode.empty()) {
         window.message_box("请选择清粉模式");
         return false;
     }

@@ -1,4 +1,4 @@
-// 按钮_查询权限码_小猪: the status of the access code in the box, which the
+// The Piggy page's status button: the status of the access code in the box, which the
 // service sends as one HTML-like text, taken apart with the client's regex.
 
 #include <array>
@@ -19,17 +19,16 @@ constexpr std::array<std::string_view, 5> field_labels{
 
 }  // namespace
 
-void piggy_query_code_status(MainWindow& window)
+std::optional<std::string> piggy_query_code_status(MainWindow& window, const ServicePage& page, const ServiceContext&)
 {
-    // 1. The status request, also for an empty access code.
-    const std::string url = service_origin(client_settings.piggy_host, "7979") +
-                            "/api/index4/check?cdKey=" + window.text(Control::编辑框_输入权限码_小猪);
+    // Asked also for an empty access code.
+    const std::string url =
+        service_origin(page, client_settings) + "/api/index4/check?cdKey=" + window.text(page.code_box);
     const JsonDocument answer = ask_service(window, url);
-    // 2. Code, message and details.
     const std::string code = service_code(answer);
     const std::string message = answer.get_text("msg");
     const std::string details = answer.get_text("data.msg");
-    // 3. The five fields, empty unless the details have the expected form.
+    // The five fields stay empty unless the details have the expected form.
     std::array<std::string, field_labels.size()> fields;
     client_regex.search(status_pattern, details);
     if (client_regex.match_count() > 0) {
@@ -37,13 +36,14 @@ void piggy_query_code_status(MainWindow& window)
             fields[i] = client_regex.submatch_text(1, static_cast<int>(i) + 1);
     }
     if (code == "200") {
-        // 4. Five lines with full-width colons, appended in one step.
+        // Five lines with full-width colons, appended in one step.
         std::string lines;
         for (std::size_t i = 0; i < fields.size(); ++i) lines += std::string(field_labels[i]) + fields[i] + "\r\n";
-        window.append_text(Control::编辑框_返回数据_小猪, lines);
+        window.append_text(page.result_box, lines);
     } else if (code == "0") {
-        // 5. The service's message, without a prefix.
-        window.append_text(Control::编辑框_返回数据_小猪, message + "\r\n");
+        // The service's message, without a prefix.
+        window.append_text(page.result_box, message + "\r\n");
     }
-    // 6. Any other code: nothing is shown.
+    // Any other code shows nothing.
+    return std::nullopt;
 }

@@ -11,11 +11,6 @@ constexpr std::string_view png_data_prefix = "data:image/png;base64,";
 
 }  // namespace
 
-std::string service_origin(std::string_view host, std::string_view port)
-{
-    return "http://" + std::string(host) + ":" + std::string(port);
-}
-
 JsonDocument ask_service(MainWindow& window, std::string_view url, const HttpRequestOptions& options)
 {
     Bytes answer;

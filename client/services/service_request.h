@@ -6,12 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "client/services/service_page.h"
 #include "client/window/main_window.h"
 #include "common/http/request_options.h"
 #include "common/json/json_document.h"
-
-// "http://" + host + ":" + port, the start of every URL of a service.
-std::string service_origin(std::string_view host, std::string_view port);
 
 // Sends the request with web_request (only `options` given, so every other
 // parameter keeps its default), converts the answer with utf8_to_gbk and

@@ -17,5 +17,7 @@ struct SessionService {
     std::string_view success_line;    // appended once the QR step has run
 };
 
-// Runs the login step (and from it the QR step) with `current_mode`, writing `current_session`.
-void run_session_login(MainWindow& window, const SessionService& service);
+// Runs the login step in `mode` and, when the service accepts, the QR step
+// for the session it gave. Returns the session as the login's answer named
+// it, whatever its code said (empty when there was none).
+std::string run_session_login(MainWindow& window, const SessionService& service, std::string_view mode);

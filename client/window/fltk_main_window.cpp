@@ -1,21 +1,12 @@
 #include "client/window/fltk_main_window.h"
 
-#include <array>
-
+#include "client/services/service_page.h"
+#include "client/window/event_table.h"
 #include "client/window/main_window_layout.h"
 #include "client/window/regions.h"
 #include "client/window/start_picture.h"
 #include "client/window/window_events.h"
 #include "platform/ui/ui_toolkit.h"
-
-namespace {
-
-// The left-hand button of each page, in page order.
-constexpr std::array<Control, 5> page_buttons{
-    Control::按钮_熊猫清粉, Control::按钮_星星清粉, Control::按钮_小猪清粉, Control::按钮_使用帮助, Control::按钮_更新记录,
-};
-
-}  // namespace
 
 FltkMainWindow::FltkMainWindow()
     : form_(main_window_x, main_window_y, main_window_width, main_window_height, main_window_design_caption,
@@ -30,21 +21,17 @@ FltkMainWindow::FltkMainWindow()
             form_.on_event(i, [this, control] { on_control_event(*this, control); });
         }
     }
-    form_.set_items(index_of(Control::组合框_地区_熊猫), region_items());
-    form_.set_items(index_of(Control::组合框_地区_小猪), region_items());
+    for (const Control list : region_lists(service_pages())) form_.set_items(index_of(list), region_items());
     const auto picture = start_picture_png();
     form_.set_picture(index_of(Control::图片框1), Bytes(picture.begin(), picture.end()));
-    select_page(0);  // the page on show at start, with its button marked
+    select_page(Page::panda);  // the page on show at start, with its button marked
 }
 
 std::string FltkMainWindow::text(Control control) const { return form_.text(index_of(control)); }
 
 int FltkMainWindow::chosen_index(Control control) const { return form_.chosen_index(index_of(control)); }
 
-void FltkMainWindow::append_text(Control control, std::string_view text)
-{
-    form_.append_text(index_of(control), text);
-}
+void FltkMainWindow::append_text(Control control, std::string_view text) { form_.append_text(index_of(control), text); }
 
 void FltkMainWindow::replace_text(Control control, std::string_view text)
 {
@@ -55,12 +42,12 @@ void FltkMainWindow::set_picture(const Bytes& png) { form_.set_picture(index_of(
 
 void FltkMainWindow::disable(Control button) { form_.disable(index_of(button)); }
 
-void FltkMainWindow::select_page(int index)
+void FltkMainWindow::select_page(Page page)
 {
-    if (index < 0 || index >= static_cast<int>(page_buttons.size())) return;
-    form_.select_page(index_of(Control::高级选择夹1), index);
-    for (int page = 0; page < static_cast<int>(page_buttons.size()); ++page)
-        form_.set_selected(index_of(page_buttons[page]), page == index);
+    if (index_of(page) < 0 || index_of(page) >= page_count) return;
+    form_.select_page(index_of(Control::高级选择夹1), index_of(page));
+    for (int other = 0; other < page_count; ++other)
+        form_.set_selected(index_of(page_controls[other].button), other == index_of(page));
 }
 
 void FltkMainWindow::message_box(std::string_view text, std::optional<std::string_view> title)

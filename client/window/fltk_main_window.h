@@ -16,7 +16,7 @@ public:
     void replace_text(Control control, std::string_view text) override;
     void set_picture(const Bytes& png) override;
     void disable(Control button) override;
-    void select_page(int index) override;
+    void select_page(Page page) override;
     void message_box(std::string_view text, std::optional<std::string_view> title) override;
     void set_caption(std::string_view caption) override;
     std::string caption() const override;

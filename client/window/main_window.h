@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "client/window/controls.h"
+#include "client/window/pages.h"
 #include "platform/base/bytes.h"
 
 class MainWindow {
@@ -24,9 +25,9 @@ public:
     // 图片框1 takes PNG bytes as its picture; empty or undecodable bytes leave it without one.
     virtual void set_picture(const Bytes& png) = 0;
     virtual void disable(Control button) = 0;
-    // Shows page `index` (0 to 4) of 高级选择夹1; the left-hand button of that
-    // page, and no other, shows itself selected.
-    virtual void select_page(int index) = 0;
+    // Shows the page in 高级选择夹1; its left-hand button, and no other, shows
+    // itself selected.
+    virtual void select_page(Page page) = 0;
     // One OK button, modal; the caption is `title`, or "信息：" when none is given.
     virtual void message_box(std::string_view text, std::optional<std::string_view> title = std::nullopt) = 0;
     virtual void set_caption(std::string_view caption) = 0;

@@ -86,3 +86,27 @@ const std::array<UiControlPlacement, control_count>& main_window_layout()
     static const auto layout = build_layout();
     return layout;
 }
+
+WindowRect window_rect(Control control)
+{
+    const auto& layout = main_window_layout();
+    const UiControlPlacement& own = layout[index_of(control)];
+    WindowRect rect{own.x, own.y, own.w, own.h};
+    for (int container = own.container; container != ui_window; container = layout[container].container) {
+        rect.x += layout[container].x;
+        rect.y += layout[container].y;
+    }
+    return rect;
+}
+
+std::string layout_listing()
+{
+    std::string listing;
+    for (int i = 0; i < control_count; ++i) {
+        const auto control = static_cast<Control>(i);
+        const WindowRect rect = window_rect(control);
+        listing += std::string(control_name(control)) + " " + std::to_string(rect.x) + " " + std::to_string(rect.y) +
+                   " " + std::to_string(rect.width) + " " + std::to_string(rect.height) + "\n";
+    }
+    return listing;
+}

@@ -2,6 +2,7 @@
 // The main window's design: size, captions and every control's place and start text.
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "client/window/controls.h"
@@ -20,3 +21,13 @@ inline constexpr std::string_view main_window_class = "marvoli";
 
 // Indexed by Control; containers come before the controls they hold.
 const std::array<UiControlPlacement, control_count>& main_window_layout();
+
+// A control's place in the window's drawing area: its containers' offsets added.
+struct WindowRect {
+    int x, y, width, height;
+};
+WindowRect window_rect(Control control);
+
+// One line per control, "name x y width height" in window coordinates (names in
+// UTF-8): the places scripts and on-screen tests click and photograph.
+std::string layout_listing();
