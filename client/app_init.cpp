@@ -56,7 +56,7 @@ UpdaterFolderReader replace_updater_folder(UpdaterFolderReader reader)
 AppInitOutcome run_app_init(MainWindow& window)
 {
     JsonDocument answer;
-    answer.parse(utf8_to_gbk(web_request(app_init_url, {.method = 1, .body = "safecode=" + app_key})));
+    answer.parse(utf8_to_gbk(web_request(app_init_url, {.method = HttpMethod::post, .body = "safecode=" + app_key})));
     const std::string version = answer.get_text("data.version");
     update_name = answer.get_text("data.name");
     window.replace_text(Control::编辑框_更新记录, answer.get_text("data.notice"));

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/main_window.h"
+#include "client/window/main_window.h"
 
 enum class AppInitOutcome {
     client_goes_on,

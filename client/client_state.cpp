@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "client/skin_binding.h"
+#include "client/skin/skin.h"
 #include "platform/net/net_settings.h"
 
 std::string app_version;
@@ -34,7 +34,7 @@ void release_client_state()
     release(app_init_url);
     release(app_key);
     release(update_name);
-    release_skin_binding();  // the skin's copies, then the MemoryModule object (the engine stays loaded)
+    release_skin();  // the skin's copies, then the MemoryModule object (the engine stays loaded)
     release(current_mode);
     release(current_session);
     release(panda_region);

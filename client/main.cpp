@@ -1,13 +1,14 @@
 // marvoli: start-up of the client.
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "client/client_state.h"
-#include "client/fltk_main_window.h"
-#include "client/skin_binding.h"
-#include "client/ui_skin_theme.h"
-#include "client/window_events.h"
+#include "client/skin/skin.h"
+#include "client/window/fltk_main_window.h"
+#include "client/window/main_window_layout.h"
+#include "client/window/window_events.h"
 #include "platform/base/base64.h"
 #include "platform/ui/ui_toolkit.h"
 
@@ -23,15 +24,17 @@ bool skin_turned_off()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    ui_start();
-    make_client_module();
-    std::atexit(release_client_state);
-    if (!skin_turned_off()) {
-        set_skin_theme(&ui_skin_theme());
-        load_skin_engine();
+    // Where every control sits, for scripts that drive the window.
+    if (argc == 2 && std::string_view(argv[1]) == "--print-layout") {
+        std::fputs(layout_listing().c_str(), stdout);
+        return 0;
     }
+    // The display first, while this is the only thread (see ui_start).
+    ui_start();
+    std::atexit(release_client_state);
+    start_skin(!skin_turned_off());
 
     // A long base64 decode keeps the window painting and answering.
     set_message_pump_hook(ui_process_pending_events);

@@ -82,28 +82,34 @@ if [[ -z $window ]]; then
 fi
 echo "run: window $window: $(xdotool getwindowname "$window")"
 
-# Window-relative centres of the controls the walk uses (pages sit at 104, 16).
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.4; }
+# Where the controls sit in the window, from the client's own layout: one
+# line per control, "name x y width height".
+layout=$("$client" --print-layout)
+rect() { awk -v name="$1" '$1 == name { print $2, $3, $4, $5; found = 1 } END { exit !found }' <<<"$layout"; }
+click_control() {
+  local x y w h
+  read -r x y w h < <(rect "$1") || { echo "run: no control $1 in the layout" >&2; exit 1; }
+  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) click 1
+  sleep 0.4
+}
 shot() {
   timeout 20 import -window root -crop 800x380+30+30 +repage "$shots/$1.png"
   echo "run: saved $shots/$1.png"
 }
-left_button() { click 52 $(( $1 + 17 )); }  # the five left buttons start at y 17, 65, 109, 155, 203
-page_point() { click $(( 104 + $1 )) $(( 16 + $2 )); }
-choose_hebei() {                         # the region list at 66, 49 on the Panda and Piggy pages
-  page_point 209 59
+choose_hebei() {                         # the region list of the page on show
+  click_control "$1"
   xdotool key Down Down Down Return; sleep 0.4
 }
 
-# Waits until the picture box (21, 21 in the group box at 492, 14) shows a QR
-# code of service $1 that zbar reads, and prints what it holds; notes a failure
-# after 20 s.
+# Waits until the picture box shows a QR code of service $1 that zbar reads,
+# and prints what it holds; notes a failure after 20 s.
 eval "$(xdotool getwindowgeometry --shell "$window")"
+read -r picture_x picture_y picture_w picture_h < <(rect 图片框1)
 missing_qr=0
 expect_qr_code() {
   local picture="$work/picture.png" text="" i
   for ((i = 0; i < 40; i++)); do
-    timeout 20 import -window root -crop "220x230+$((X + 513))+$((Y + 35))" +repage "$picture" 2>/dev/null || true
+    timeout 20 import -window root -crop "${picture_w}x${picture_h}+$((X + picture_x))+$((Y + picture_y))" +repage "$picture" 2>/dev/null || true
     text=$(zbarimg --raw -q "$picture" 2>/dev/null || true)
     [[ $text == "marvoli-sim:$1:"* ]] && break
     sleep 0.5
@@ -118,32 +124,32 @@ expect_qr_code() {
 
 shot 01-start
 # Panda page (open at start): an access code, a mode, a region, then the QR code.
-page_point 314 24                       # 按钮_获取权限码_熊猫
-page_point 70 87                        # 单选框_检测不删除模式_熊猫
-choose_hebei                            # 组合框_地区_熊猫: 河北
-page_point 106 123                      # 按钮_获取二维码_熊猫
+click_control 按钮_获取权限码_熊猫
+click_control 单选框_检测不删除模式_熊猫
+choose_hebei 组合框_地区_熊猫
+click_control 按钮_获取二维码_熊猫
 expect_qr_code panda
 shot 02-panda-qr-code
 # Star page: the same without a region.
-left_button 65                          # 按钮_星星清粉
-page_point 314 24                       # 按钮_获取权限码_星星
-page_point 198 69                       # 单选框_检测并删除模式_星星
-page_point 167 116                      # 按钮_获取二维码_星星
+click_control 按钮_星星清粉
+click_control 按钮_获取权限码_星星
+click_control 单选框_检测并删除模式_星星
+click_control 按钮_获取二维码_星星
 expect_qr_code star
 shot 03-star-qr-code
 # Piggy page: code, mode, region, QR code, then the code's status.
-left_button 109                         # 按钮_小猪清粉
-page_point 314 24                       # 按钮_获取权限码_小猪
-page_point 310 87                       # 单选框_检测屏蔽模式_小猪
-choose_hebei                            # 组合框_地区_小猪: 河北
-page_point 106 123                      # 按钮_获取二维码_小猪
+click_control 按钮_小猪清粉
+click_control 按钮_获取权限码_小猪
+click_control 单选框_检测屏蔽模式_小猪
+choose_hebei 组合框_地区_小猪
+click_control 按钮_获取二维码_小猪
 expect_qr_code piggy
 shot 04-piggy-qr-code
-page_point 258 123                      # 按钮_查询权限码_小猪
+click_control 按钮_查询权限码_小猪
 shot 05-piggy-code-status
-left_button 155                         # 按钮_使用帮助
+click_control 按钮_使用帮助
 shot 06-help-page
-left_button 203                         # 按钮_更新记录
+click_control 按钮_更新记录
 shot 07-update-log-page
 # The same window without its skin, to compare with 01-start: MARVOLI_NO_SKIN=1
 # leaves the skin engine out.

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "client/client_state.h"
-#include "client/service_actions.h"
+#include "client/window/window_events.h"
 #include "platform/base/base64.h"
 #include "platform/ui/png_decode.h"
 #include "tests/client/client_sim.h"
@@ -57,7 +57,7 @@ public:
     void replace_text(Control control, std::string_view text) override { texts[control] = std::string(text); }
     void set_picture(const Bytes& png) override { picture = fit_whole_pixels(decode_png_rgba(png), 220, 230); }
     void disable(Control) override {}
-    void select_page(int) override {}
+    void select_page(Page) override {}
     void message_box(std::string_view text, std::optional<std::string_view>) override { last_message = text; }
     void set_caption(std::string_view) override {}
     std::string caption() const override { return {}; }
@@ -148,7 +148,7 @@ void BM_ClickToQrShown(benchmark::State& state)
     window.texts[Control::编辑框_输入权限码_星星] = bench_code;
     current_mode = "0";
     // One unmeasured run of each first.
-    star_get_qr_code(window);
+    on_control_event(window, Control::按钮_获取二维码_星星);
     bare_click_to_qr(origin);
 
     std::vector<double> handler_ms, bare_ms;
@@ -156,7 +156,7 @@ void BM_ClickToQrShown(benchmark::State& state)
         window.picture = {};
         window.texts[Control::编辑框_返回数据_星星].clear();
         auto start = Clock::now();
-        star_get_qr_code(window);
+        on_control_event(window, Control::按钮_获取二维码_星星);
         handler_ms.push_back(milliseconds_since(start));
 
         start = Clock::now();

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "client/skin_binding.h"
-#include "client/ui_skin_theme.h"
+#include "client/skin/skin_binding.h"
+#include "client/skin/ui_skin_theme.h"
 #include "platform/x86/x86_machine.h"
 
 int main()

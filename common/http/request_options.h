@@ -14,8 +14,16 @@ enum class HttpMethod { get, post, head, put, options, delete_, trace, connect }
 HttpMethod http_method(int index);
 std::string_view http_method_verb(HttpMethod method);
 
-inline constexpr std::string_view default_user_agent =
-    "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+// The method an HttpRequestOptions names: an HttpMethod, or a caller's index as
+// http_method() reads it (so an index out of the table still means GET).
+struct HttpMethodChoice {
+    constexpr HttpMethodChoice(HttpMethod method) : index(static_cast<int>(method)) {}
+    constexpr HttpMethodChoice(int method_index) : index(method_index) {}
+    HttpMethod method() const { return http_method(index); }
+    int index;
+};
+
+inline constexpr std::string_view default_user_agent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
 // The largest answer body a request takes unless its caller allows more: the
 // services', the app-init and the distributor's answers are a few kilobytes (a
@@ -28,14 +36,14 @@ inline constexpr std::size_t default_max_answer_bytes = 8u * 1024u * 1024u;
 // default is what leaving it out means. (Every member has an initializer so that
 // designated initializers may leave any of them out.)
 struct HttpRequestOptions {
-    int method = 0;                           // index for http_method
+    HttpMethodChoice method = HttpMethod::get;
     std::string body{};                       // body text, used when the body bytes are empty
     std::string* cookies = nullptr;           // in/out: cookies to send, merged on return
     std::string* response_cookies = nullptr;  // out: cookies the answer set
     std::string extra_headers{};              // header lines separated by CR LF
     std::string* response_headers = nullptr;  // out: the answer's header block
     bool no_redirect = false;
-    std::string proxy{};                      // host:port; empty: none of the caller's
+    std::string proxy{};  // host:port; empty: none of the caller's
     bool auto_merge_cookies = true;
     bool add_default_headers = true;
     bool fix_header_case = true;

@@ -95,7 +95,7 @@ std::string query_header_block(const NetRequest& request)
 
 Bytes web_request(std::string_view url, const HttpRequestOptions& options, const WebRequestOptions& web_options)
 {
-    const HttpMethod method = http_method(options.method);
+    const HttpMethod method = options.method.method();
     const HttpAddress address = request_address(url);
     // The caller's header text (names rewritten when asked) names the session's agent.
     const std::string caller_headers =

@@ -89,7 +89,7 @@ void set_request_headers(HttpRequestObject& object, std::string_view url, HttpMe
 Bytes winhttp_request(std::string_view url, const HttpRequestOptions& options,
                       const WinHttpRequestOptions& winhttp_options)
 {
-    const HttpMethod method = http_method(options.method);
+    const HttpMethod method = options.method.method();
     std::unique_ptr<HttpRequestObject> own_object;
     HttpRequestObject* object = winhttp_options.request_object;
     if (object == nullptr) {

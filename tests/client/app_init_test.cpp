@@ -15,7 +15,7 @@
 #include "client/app_init.h"
 #include "client/client_state.h"
 #include "client/program_end.h"
-#include "client/window_events.h"
+#include "client/window/window_events.h"
 #include "common/text/encoding.h"
 #include "tests/client/recording_window.h"
 #include "tests/sim/sim_harness.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "client/help_text.h"
-#include "client/main_window_layout.h"
+#include "client/window/help_text.h"
+#include "client/window/main_window_layout.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "client/start_picture.h"
+#include "client/window/start_picture.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/png_decode.h"
 #include "platform/ui/ui_text.h"

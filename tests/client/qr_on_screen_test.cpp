@@ -8,18 +8,18 @@
 #include <chrono>
 #include <thread>
 
+#include "client/window/main_window_layout.h"
 #include "tests/client/client_on_display.h"
 #include "tests/client/client_sim.h"
 
 namespace {
 
-// Window-relative centres: the left buttons at x 8, the pages at 104, 16.
-constexpr ScreenPoint star_left_button{8 + 44, 65 + 17};
-constexpr ScreenPoint star_fetch_code{104 + 270 + 44, 16 + 8 + 16};
-constexpr ScreenPoint star_detect_mode{104 + 18 + 10, 16 + 57 + 12};
-constexpr ScreenPoint star_get_qr_code{104 + 114 + 53, 16 + 97 + 19};
-// 图片框1: 21, 21 in the group box at 492, 14.
-constexpr int picture_left = 492 + 21, picture_top = 14 + 21, picture_w = 220, picture_h = 230;
+// The centre of a control in the window, from the client's own layout.
+ScreenPoint centre_of(Control control)
+{
+    const WindowRect rect = window_rect(control);
+    return {rect.x + rect.width / 2, rect.y + rect.height / 2};
+}
 
 std::map<std::string, std::string> client_environment(const ClientSim& sim)
 {
@@ -52,16 +52,18 @@ TEST(QrCodeOnScreen, StarCodeFetchedThenTheQrCodeOfItsSessionIsScannable)
     ClientOnDisplay client(client_environment(sim));
     ASSERT_EQ(client.failure(), "");
 
-    client.click(star_left_button);
-    client.click(star_fetch_code);
-    client.click(star_detect_mode);
-    client.click(star_get_qr_code);
+    client.click(centre_of(Control::按钮_星星清粉));
+    client.click(centre_of(Control::按钮_获取权限码_星星));
+    client.click(centre_of(Control::单选框_检测不删除模式_星星));
+    client.click(centre_of(Control::按钮_获取二维码_星星));
 
     // The handler runs on the client's GUI thread: look until the code shows.
+    const WindowRect picture = window_rect(Control::图片框1);
     std::string read;
     for (int attempt = 0; attempt < 40 && read.empty(); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        const std::string path = client.capture("client_star_qr_code", picture_left, picture_top, picture_w, picture_h);
+        const std::string path =
+            client.capture("client_star_qr_code", picture.x, picture.y, picture.width, picture.height);
         read = client.session().run("zbarimg --raw -q " + path);
     }
     while (!read.empty() && (read.back() == '\n' || read.back() == '\r')) read.pop_back();

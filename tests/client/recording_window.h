@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "client/main_window.h"
-#include "client/main_window_layout.h"
-#include "client/regions.h"
+#include "client/window/main_window.h"
+#include "client/window/main_window_layout.h"
+#include "client/window/regions.h"
 
 class RecordingWindow : public MainWindow {
 public:
@@ -66,7 +66,7 @@ public:
         disabled.insert(button);
         events.push_back(Event::disable);
     }
-    void select_page(int index) override { pages.push_back(index); }
+    void select_page(Page page) override { pages.push_back(page); }
     void message_box(std::string_view text, std::optional<std::string_view> title) override
     {
         messages.push_back(
@@ -89,7 +89,7 @@ public:
     std::vector<Append> appends;
     std::vector<Bytes> pictures;
     std::set<Control> disabled;
-    std::vector<int> pages;
+    std::vector<Page> pages;
     std::vector<Message> messages;
     std::vector<Event> events;
     // Read by test servers on their own threads while a request is under way.

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "client/client_state.h"
-#include "client/window_events.h"
+#include "client/window/window_events.h"
 #include "platform/base/base64.h"
 #include "tests/client/client_sim.h"
 #include "tests/client/no_proxy.h"

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "client/client_state.h"
-#include "client/window_events.h"
+#include "client/window/window_events.h"
 #include "tests/client/no_proxy.h"
 #include "tests/client/private_loopback.h"
 #include "tests/client/recording_window.h"

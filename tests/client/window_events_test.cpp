@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "client/client_state.h"
-#include "client/regions.h"
-#include "client/window_events.h"
+#include "client/window/regions.h"
+#include "client/window/window_events.h"
 #include "tests/client/recording_window.h"
 
 namespace {
@@ -28,11 +28,11 @@ struct EventCase {
     const char* name;
     Control control;
     std::optional<int> chosen;  // for combo boxes: the item picked before the event
-    std::optional<int> page;    // page shown, if any
+    std::optional<Page> page;   // page shown, if any
     std::string mode;           // current_mode afterwards
     std::vector<RecordingWindow::Append> appends;
-    std::string panda;          // panda_region afterwards
-    std::string piggy;          // piggy_region afterwards
+    std::string panda;  // panda_region afterwards
+    std::string piggy;  // piggy_region afterwards
 };
 
 // Names the case in test output instead of dumping its bytes.
@@ -41,27 +41,112 @@ void PrintTo(const EventCase& c, std::ostream* out) { *out << c.name; }
 std::vector<EventCase> event_cases()
 {
     using C = Control;
-    const C panda_box = C::编辑框_返回数据_熊猫, star_box = C::编辑框_返回数据_星星, piggy_box = C::编辑框_返回数据_小猪;
+    const C panda_box = C::编辑框_返回数据_熊猫, star_box = C::编辑框_返回数据_星星,
+            piggy_box = C::编辑框_返回数据_小猪;
     return {
-        {"panda_button", C::按钮_熊猫清粉, {}, 0, "", {}, "", ""},
-        {"star_button", C::按钮_星星清粉, {}, 1, "", {}, "", ""},
-        {"piggy_button", C::按钮_小猪清粉, {}, 2, "", {}, "", ""},
-        {"help_button_keeps_mode", C::按钮_使用帮助, {}, 3, "preset", {}, "", ""},
-        {"log_button_keeps_mode", C::按钮_更新记录, {}, 4, "preset", {}, "", ""},
-        {"panda_detect", C::单选框_检测不删除模式_熊猫, {}, {}, "0", {{panda_box, "* 选择模式：检测不删除模式\r\n"}}, "", ""},
-        {"panda_delete", C::单选框_检测并删除模式_熊猫, {}, {}, "1", {{panda_box, "* 选择模式：检测并删除模式\r\n"}}, "", ""},
-        {"panda_blocked", C::单选框_检测屏蔽模式_熊猫, {}, {}, "2", {{panda_box, "* 选择模式：检测屏蔽模式\r\n"}}, "", ""},
-        {"star_detect", C::单选框_检测不删除模式_星星, {}, {}, "0", {{star_box, "* 选择模式：检测不删除模式\r\n"}}, "", ""},
-        {"star_delete", C::单选框_检测并删除模式_星星, {}, {}, "1", {{star_box, "* 选择模式：检测并删除模式\r\n"}}, "", ""},
-        {"star_blocked", C::单选框_检测屏蔽模式_星星, {}, {}, "2", {{star_box, "* 选择模式：检测屏蔽模式\r\n"}}, "", ""},
-        {"piggy_detect", C::单选框_检测不删除模式_小猪, {}, {}, "0", {{piggy_box, "* 选择模式：检测不删除模式\r\n"}}, "", ""},
-        {"piggy_delete", C::单选框_检测并删除模式_小猪, {}, {}, "1", {{piggy_box, "* 选择模式：检测并删除模式\r\n"}}, "", ""},
-        {"piggy_blocked", C::单选框_检测屏蔽模式_小猪, {}, {}, "2", {{piggy_box, "* 选择模式：检测屏蔽模式\r\n"}}, "", ""},
-        {"panda_region_prompt", C::组合框_地区_熊猫, 0, {}, "preset", {{panda_box, "* 选择地区：请选择省份\r\n"}}, "-11", ""},
-        {"panda_region_nationwide", C::组合框_地区_熊猫, 1, {}, "preset", {{panda_box, "* 选择地区：全国\r\n"}}, "-1", ""},
+        {"panda_button", C::按钮_熊猫清粉, {}, Page::panda, "", {}, "", ""},
+        {"star_button", C::按钮_星星清粉, {}, Page::star, "", {}, "", ""},
+        {"piggy_button", C::按钮_小猪清粉, {}, Page::piggy, "", {}, "", ""},
+        {"help_button_keeps_mode", C::按钮_使用帮助, {}, Page::help, "preset", {}, "", ""},
+        {"log_button_keeps_mode", C::按钮_更新记录, {}, Page::update_log, "preset", {}, "", ""},
+        {"panda_detect",
+         C::单选框_检测不删除模式_熊猫,
+         {},
+         {},
+         "0",
+         {{panda_box, "* 选择模式：检测不删除模式\r\n"}},
+         "",
+         ""},
+        {"panda_delete",
+         C::单选框_检测并删除模式_熊猫,
+         {},
+         {},
+         "1",
+         {{panda_box, "* 选择模式：检测并删除模式\r\n"}},
+         "",
+         ""},
+        {"panda_blocked",
+         C::单选框_检测屏蔽模式_熊猫,
+         {},
+         {},
+         "2",
+         {{panda_box, "* 选择模式：检测屏蔽模式\r\n"}},
+         "",
+         ""},
+        {"star_detect",
+         C::单选框_检测不删除模式_星星,
+         {},
+         {},
+         "0",
+         {{star_box, "* 选择模式：检测不删除模式\r\n"}},
+         "",
+         ""},
+        {"star_delete",
+         C::单选框_检测并删除模式_星星,
+         {},
+         {},
+         "1",
+         {{star_box, "* 选择模式：检测并删除模式\r\n"}},
+         "",
+         ""},
+        {"star_blocked",
+         C::单选框_检测屏蔽模式_星星,
+         {},
+         {},
+         "2",
+         {{star_box, "* 选择模式：检测屏蔽模式\r\n"}},
+         "",
+         ""},
+        {"piggy_detect",
+         C::单选框_检测不删除模式_小猪,
+         {},
+         {},
+         "0",
+         {{piggy_box, "* 选择模式：检测不删除模式\r\n"}},
+         "",
+         ""},
+        {"piggy_delete",
+         C::单选框_检测并删除模式_小猪,
+         {},
+         {},
+         "1",
+         {{piggy_box, "* 选择模式：检测并删除模式\r\n"}},
+         "",
+         ""},
+        {"piggy_blocked",
+         C::单选框_检测屏蔽模式_小猪,
+         {},
+         {},
+         "2",
+         {{piggy_box, "* 选择模式：检测屏蔽模式\r\n"}},
+         "",
+         ""},
+        {"panda_region_prompt",
+         C::组合框_地区_熊猫,
+         0,
+         {},
+         "preset",
+         {{panda_box, "* 选择地区：请选择省份\r\n"}},
+         "-11",
+         ""},
+        {"panda_region_nationwide",
+         C::组合框_地区_熊猫,
+         1,
+         {},
+         "preset",
+         {{panda_box, "* 选择地区：全国\r\n"}},
+         "-1",
+         ""},
         {"panda_region_tibet", C::组合框_地区_熊猫, 30, {}, "preset", {{panda_box, "* 选择地区：西藏\r\n"}}, "29", ""},
         {"piggy_region_hebei", C::组合框_地区_小猪, 2, {}, "preset", {{piggy_box, "* 选择地区：河北\r\n"}}, "", "1"},
-        {"piggy_region_heilongjiang", C::组合框_地区_小猪, 24, {}, "preset", {{piggy_box, "* 选择地区：黑龙江\r\n"}}, "", "23"},
+        {"piggy_region_heilongjiang",
+         C::组合框_地区_小猪,
+         24,
+         {},
+         "preset",
+         {{piggy_box, "* 选择地区：黑龙江\r\n"}},
+         "",
+         "23"},
         {"panda_query_does_nothing", C::按钮_查询权限码_熊猫, {}, {}, "preset", {}, "", ""},
     };
 }
@@ -80,7 +165,7 @@ TEST_P(EventTableTest, HandlerHasItsEffectAndNoOther)
     EXPECT_EQ(panda_region, c.panda);
     EXPECT_EQ(piggy_region, c.piggy);
     EXPECT_EQ(window.appends, c.appends);
-    const std::vector<int> expected_pages = c.page ? std::vector<int>{*c.page} : std::vector<int>{};
+    const std::vector<Page> expected_pages = c.page ? std::vector<Page>{*c.page} : std::vector<Page>{};
     EXPECT_EQ(window.pages, expected_pages);
     EXPECT_TRUE(window.messages.empty());
     EXPECT_TRUE(window.pictures.empty());
@@ -90,7 +175,7 @@ TEST_P(EventTableTest, HandlerHasItsEffectAndNoOther)
         std::string expected = before;
         for (const auto& append : c.appends)
             if (append.control == control) expected += append.text;
-        EXPECT_EQ(window.texts[control], expected) << "control " << index_of(control);
+        EXPECT_EQ(window.texts[control], expected) << control_name(control);
     }
 }
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "client/main_window_layout.h"
-#include "client/start_picture.h"
+#include "client/window/main_window_layout.h"
+#include "client/window/start_picture.h"
 #include "tests/client/client_on_display.h"
 #include "tests/http/loopback_server.h"
 

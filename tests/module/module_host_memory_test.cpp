@@ -1,6 +1,6 @@
 #include "tests/module/module_fixture.h"
 
-#include "client/skin_host.h"
+#include "client/skin/skin_host.h"
 #include "common/module/host_allocations.h"
 #include "platform/x86/x86_machine.h"
 

@@ -11,10 +11,10 @@
 #include <iterator>
 #include <vector>
 
-#include "client/resources/lzma_stream.h"
-#include "client/resources/skin_data.h"
-#include "client/resources/skin_format.h"
-#include "client/skin_unpack.h"
+#include "client/skin/lzma_stream.h"
+#include "client/skin/skin_data.h"
+#include "client/skin/skin_format.h"
+#include "client/skin/skin_unpack.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The skin engine's C interfaces, for tests that run its logic on the host.
 
 extern "C" {
-#include "client/resources/skin_engine/skin_description.h"
-#include "client/resources/skin_engine/skin_palette.h"
+#include "client/skin/engine/skin_description.h"
+#include "client/skin/engine/skin_palette.h"
 }
 
 #include <fstream>

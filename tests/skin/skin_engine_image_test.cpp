@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "client/resources/skin_data.h"
-#include "client/skin_host_api.h"
+#include "client/skin/skin_data.h"
+#include "client/skin/skin_host_api.h"
 
 namespace {
 

@@ -1,0 +1,59 @@
+// The fetch button of every service page: a free access code from the code
+// distributor into the page's box, or, when none comes, the manual-claim QR
+// image in the picture box.
+
+#include <algorithm>
+
+#include "client/client_state.h"
+#include "client/services/busy_cursor.h"
+#include "client/services/service_actions.h"
+#include "common/http/winhttp_request.h"
+#include "common/json/json_document.h"
+#include "platform/net/download.h"
+
+namespace {
+
+// The request object's 15 s time-out also bounds the whole exchange, so that a
+// server that trickles its answer cannot hold the window longer.
+constexpr long distributor_timeout_ms = 15000;
+
+Bytes ask_distributor(MainWindow& window, std::string_view form_body)
+{
+    const BusyCursor busy(window);
+    const HttpRequestOptions options{
+        .method = HttpMethod::post,
+        .body = std::string(form_body),
+        .extra_headers = "X-Requested-With: XMLHttpRequest",
+        .total_timeout_ms = distributor_timeout_ms,
+    };
+    return winhttp_request(client_settings.distributor_url, options);
+}
+
+Bytes download_manual_claim_image(MainWindow& window)
+{
+    const BusyCursor busy(window);
+    return download_bytes(client_settings.manual_claim_image_url);
+}
+
+}  // namespace
+
+std::optional<std::string> fetch_access_code(MainWindow& window, const ServicePage& page, const ServiceContext&)
+{
+    // The distributor's answer is taken as text without conversion.
+    JsonDocument answer;
+    answer.parse(as_text_view(ask_distributor(window, page.distributor_body)));
+    std::string code = answer.get_text("kami");
+    std::erase(code, '\r');
+    if (!code.empty()) {
+        // The box gets the code without carriage returns, after what it holds;
+        // the line shows it as read. The button stays disabled.
+        window.append_text(page.code_box, code);
+        window.append_text(page.result_box, "* 获取权限码成功：" + answer.get_text("kami") + "\r\n");
+        window.disable(page.fetch_button);
+    } else {
+        // No picture when the image cannot be had.
+        window.message_box("获取权限码失败！请使用微信扫右侧二维码进入手动领取权限码！", "提示");
+        window.set_picture(download_manual_claim_image(window));
+    }
+    return std::nullopt;
+}

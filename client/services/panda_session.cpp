@@ -1,0 +1,25 @@
+// The Panda page's QR button: one form post that answers with the QR code; no
+// session is kept.
+
+#include "client/client_state.h"
+#include "client/services/login_checks.h"
+#include "client/services/service_actions.h"
+#include "client/services/service_request.h"
+
+std::optional<std::string> panda_get_qr_code(MainWindow& window, const ServicePage& page, const ServiceContext& context)
+{
+    const std::string access_code = window.text(page.code_box);
+    if (!region_login_checks_pass(window, access_code, context.mode, context.region)) return std::nullopt;
+    window.append_text(page.result_box, "* 正在请求获取二维码中...\r\n");
+
+    const std::string body = "proxyId=" + context.region + "&cid=&cdKey=" + access_code + "&type=" + context.mode;
+    const JsonDocument answer = ask_service(window, service_origin(page, client_settings) + "/api/index4/login",
+                                            {.method = HttpMethod::post, .body = body});
+    const std::string base64 = qr_base64(answer.get_text("data.QrBase64"));
+    const std::string code = service_code(answer);
+    const std::string message = answer.get_text("msg");
+    // The message line in every case; on success the picture, after the line.
+    window.append_text(page.result_box, "* " + message + "\r\n");
+    if (code == "1") show_qr_base64(window, base64);
+    return std::nullopt;
+}

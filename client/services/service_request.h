@@ -1,0 +1,30 @@
+#pragma once
+// What the service handlers share: one request made while the window shows
+// the busy cursor, its answer converted from UTF-8 and parsed; the service's
+// `code` as text; and the QR payload cut, decoded and shown.
+
+#include <string>
+#include <string_view>
+
+#include "client/services/service_page.h"
+#include "client/window/main_window.h"
+#include "common/http/request_options.h"
+#include "common/json/json_document.h"
+
+// Sends the request with web_request (only `options` given, so every other
+// parameter keeps its default), converts the answer with utf8_to_gbk and
+// parses it. No answer or an answer that is not JSON gives a document whose
+// members all read as the empty text.
+JsonDocument ask_service(MainWindow& window, std::string_view url, const HttpRequestOptions& options = {});
+
+// The answer's `code` as its JSON text: a number 1 and a text "1" both read
+// "1"; empty when the member is missing or the answer was not JSON.
+std::string service_code(const JsonDocument& answer);
+
+// The base64 text after the first "data:image/png;base64," of a QR payload;
+// empty when the prefix is missing.
+std::string qr_base64(std::string_view payload);
+
+// Decodes that base64 text (the window keeps handling its events meanwhile)
+// and makes it the picture of 图片框1; empty bytes leave the box without one.
+void show_qr_base64(MainWindow& window, std::string_view base64);
