@@ -1,6 +1,7 @@
 // How long the request engines wait for hostile loopback servers: one that
 // takes the connection and never answers, and one that drips its answer at
-// 2 bytes per second (never slow enough for the stall bound; 200 s in all).
+// 2 bytes per second after its header block (never slow enough for the stall
+// bound; 200 s in all).
 // Prints the measured seconds of each case beside the bound it should keep.
 // The distributor case uses the options of the access-code request.
 
@@ -42,14 +43,19 @@ int main()
     int silent_port = 0;
     const SocketHandle silent = open_loopback_listener("127.0.0.1", 16, silent_port);
     const std::string silent_url = "http://127.0.0.1:" + std::to_string(silent_port);
-    LoopbackServer dripping([](const std::string&, int) { return dripped_reply(ok_answer(std::string(360, 'd')), 2); });
+    // A server of its own for each case: one serves one connection at a time.
+    auto dripping_server = [] {
+        return std::make_unique<LoopbackServer>(
+            [](const std::string&, int) { return dripped_reply(ok_answer(std::string(400, 'd')), 2); });
+    };
 
     measure("distributor request, silent server", "15 s", [&] { return ask_like_the_distributor(silent_url); });
     measure("distributor request, dripping server", "15 s",
-            [&] { return ask_like_the_distributor(dripping.base_url()); });
-    measure("winhttp_request 1 s phases, dripping server", "4 s",
-            [&] { return winhttp_request(dripping.base_url() + "/d", {}, {.timeout_seconds = 1}); });
+            [&] { return ask_like_the_distributor(dripping_server()->base_url()); });
+    measure("winhttp_request 3 s phases, dripping server", "12 s",
+            [&] { return winhttp_request(dripping_server()->base_url() + "/d", {}, {.timeout_seconds = 3}); });
     measure("web_request defaults, silent server", "30 s stall", [&] { return web_request(silent_url + "/s"); });
-    measure("web_request defaults, dripping server", "60 s", [&] { return web_request(dripping.base_url() + "/d"); });
+    measure("web_request defaults, dripping server", "60 s",
+            [&] { return web_request(dripping_server()->base_url() + "/d"); });
     return 0;
 }

@@ -271,14 +271,14 @@ TEST_F(HandlersOnTheWire, NoAnswerAtAll)
     EXPECT_EQ(window.busy_waits, 4);
 }
 
-// A distributor that drips its answer at 2 bytes per second (200 s in all) is
+// A distributor that drips its answer at 2 bytes per second (its body 200 s in all) is
 // cut at the request's 15 s time-out; the page then behaves as for no code. The
 // bound checked is far from both figures, so a loaded machine cannot fail it.
 TEST_F(HandlersOnTheWire, ADrippingDistributorIsCutAtItsTimeOut)
 {
     LoopbackServer dripping(
         [](const std::string&, int) {
-            return dripped_reply(json_answer(R"({"kami":")" + std::string(320, 'K') + "\"}"), 2);
+            return dripped_reply(json_answer(R"({"kami":")" + std::string(400, 'K') + "\"}"), 2);
         },
         address);
     apply_client_settings([&] {

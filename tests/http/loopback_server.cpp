@@ -160,7 +160,10 @@ void LoopbackServer::handle(const SocketHandle& connection, int index)
         ::usleep(static_cast<useconds_t>(reply.delay_ms) * 1000);
     }
     if (reply.drip_interval_ms > 0) {
-        if (!drip_all(client, reply.bytes, reply.drip_interval_ms, stopping_)) {
+        const std::size_t head_end = reply.bytes.find("\r\n\r\n");
+        const std::size_t body_start = head_end == std::string::npos ? 0 : head_end + 4;
+        send_all(client, reply.bytes.substr(0, body_start));
+        if (!drip_all(client, reply.bytes.substr(body_start), reply.drip_interval_ms, stopping_)) {
             return;
         }
     } else {

@@ -18,9 +18,10 @@ struct ScriptedReply {
     std::string bytes;
     bool reset_after = false;  // close with a TCP reset instead of an orderly close
     int delay_ms = 0;          // wait before replying
-    // > 0: the reply goes out one byte at a time, this long apart, until it is
-    // all sent, the peer leaves or the server stops: a server that never stalls
-    // long enough to trip a stall bound, yet never finishes either.
+    // > 0: the reply's header block goes out at once, then its body one byte at
+    // a time, this long apart, until it is all sent, the peer leaves or the
+    // server stops: a server that never stalls long enough to trip a stall
+    // bound, yet never finishes either.
     int drip_interval_ms = 0;
 };
 

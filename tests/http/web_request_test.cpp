@@ -372,11 +372,11 @@ TEST(WebRequestBounds, AnswersPastTheirCapAreFailedReads)
     }
 }
 
-// An answer that a drip of 2 bytes per second takes 200 s to send: never slow
+// An answer that a drip of 2 bytes per second takes 200 s to send (the header block at once, then the body): never slow
 // enough for the stall bound, so only the overall deadline ends the exchange.
 // The bounds checked below are far under 200 s and far over the deadlines, so
 // that a loaded machine cannot make them fail.
-ScriptedReply two_hundred_second_drip() { return dripped_reply(ok_answer(std::string(360, 'd')), 2); }
+ScriptedReply two_hundred_second_drip() { return dripped_reply(ok_answer(std::string(400, 'd')), 2); }
 
 TEST(WebRequestBounds, AGivenDeadlineEndsADrippingAnswer)
 {
@@ -384,7 +384,7 @@ TEST(WebRequestBounds, AGivenDeadlineEndsADrippingAnswer)
     const auto start = std::chrono::steady_clock::now();
     const Bytes body = web_request(server.base_url() + "/drip", {.total_timeout_ms = 2000});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    EXPECT_LT(body.size(), 360u);
+    EXPECT_LT(body.size(), 400u);
 }
 
 // Without a deadline of the caller's, the sum of the step time-outs holds, at
@@ -395,7 +395,7 @@ TEST(WebRequestBounds, TheDefaultDeadlineEndsADrippingAnswerWithinAMinute)
     const auto start = std::chrono::steady_clock::now();
     const Bytes body = web_request(server.base_url() + "/drip");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
-    EXPECT_LT(body.size(), 360u);
+    EXPECT_LT(body.size(), 400u);
 }
 
 TEST(WebRequestRedirect, FollowedUnlessNoRedirect)

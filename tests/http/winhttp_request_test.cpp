@@ -149,14 +149,14 @@ TEST_F(WinHttpRequestTest, TheOverallDeadlineIsTheSumOfThePhasesAtMostAMinute)
     }
 }
 
-// An answer dripped at 2 bytes per second (200 s in all) never trips the 3 s
+// An answer dripped at 2 bytes per second (its body 200 s in all) never trips the 3 s
 // stall bound: the sum of the four 3 s phases (12 s) ends it. The bound checked
 // is far from both figures, so a loaded machine cannot make it fail. (With 1 s
 // phases the stall bound would end it first: the transport's speed check is
 // too coarse for a drip under one second.)
 TEST_F(WinHttpRequestTest, ADrippingAnswerEndsAtTheOverallDeadline)
 {
-    LoopbackServer server([](const std::string&, int) { return dripped_reply(ok_answer(std::string(360, 'd')), 2); },
+    LoopbackServer server([](const std::string&, int) { return dripped_reply(ok_answer(std::string(400, 'd')), 2); },
                           "127.0.0.6");
     int status = -1;
     const auto start = std::chrono::steady_clock::now();
