@@ -9,9 +9,9 @@
 
 extern std::string app_version;
 extern std::string app_init_url;
-extern std::string app_key;        // secret: never shown or logged
+extern std::string app_key;  // secret: never shown or logged
 extern std::string update_name;
-extern std::string current_mode;   // "0", "1", "2" or empty
+extern std::string current_mode;  // "0", "1", "2" or empty
 extern std::string current_session;
 extern std::string panda_region;
 extern std::string piggy_region;

@@ -15,8 +15,7 @@ public:
     // The folder's name starts with `prefix`; path() is empty when it could not be made.
     explicit ScratchFolder(std::string_view prefix = "marvoli-test")
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data())) path_ = pattern;
     }
     ~ScratchFolder()

@@ -35,8 +35,8 @@ struct DownloadStatusCallbackMethods {
                           std::uint32_t status_code, const char16_t* status_text);
     HResult (*OnStopBinding)(DownloadStatusCallback* self, HResult result, const char16_t* error);
     HResult (*GetBindInfo)(DownloadStatusCallback* self, std::uint32_t* bind_flags, void* bind_info);
-    HResult (*OnDataAvailable)(DownloadStatusCallback* self, std::uint32_t flags, std::uint32_t size,
-                               void* format, void* medium);
+    HResult (*OnDataAvailable)(DownloadStatusCallback* self, std::uint32_t flags, std::uint32_t size, void* format,
+                               void* medium);
     HResult (*OnObjectAvailable)(DownloadStatusCallback* self, const InterfaceId* id, void* object);
 };
 static_assert(sizeof(DownloadStatusCallbackMethods) == 11 * sizeof(void*), "eleven slots, nothing else");

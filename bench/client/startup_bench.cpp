@@ -17,9 +17,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <numeric>
@@ -179,9 +179,10 @@ void BM_LargeLibraryLoad(benchmark::State& state)
     const double base = median(empty);
     state.counters["libcurl_ms"] = median(curl) - base;
     state.counters["libunicorn_ms"] = median(unicorn) - base;
-    std::printf("library load before main: libcurl and its needs %.1f ms, libunicorn %.1f ms "
-                "(empty program %.1f ms, medians)\n",
-                median(curl) - base, median(unicorn) - base, base);
+    std::printf(
+        "library load before main: libcurl and its needs %.1f ms, libunicorn %.1f ms "
+        "(empty program %.1f ms, medians)\n",
+        median(curl) - base, median(unicorn) - base, base);
 }
 BENCHMARK(BM_LargeLibraryLoad)->Iterations(30)->Unit(benchmark::kMillisecond);
 
@@ -234,10 +235,11 @@ void BM_SkinShareOfStartup(benchmark::State& state)
     state.counters["skin_ms"] = skin_median;
     state.counters["startup_ms"] = startup_median;
     state.counters["skin_share_pct"] = 100 * skin_median / startup_median;
-    std::printf("skin (machine + load + apply_skin) %.2f ms of client start-up %.1f ms (medians): %.1f %% "
-                "(target <= 10 %%); means %.2f of %.1f ms: %.1f %%\n",
-                skin_median, startup_median, 100 * skin_median / startup_median, skin_mean, startup_mean,
-                100 * skin_mean / startup_mean);
+    std::printf(
+        "skin (machine + load + apply_skin) %.2f ms of client start-up %.1f ms (medians): %.1f %% "
+        "(target <= 10 %%); means %.2f of %.1f ms: %.1f %%\n",
+        skin_median, startup_median, 100 * skin_median / startup_median, skin_mean, startup_mean,
+        100 * skin_mean / startup_mean);
     std::printf("  skin phases (medians): machine %.2f ms, engine load %.2f ms, apply_skin %.2f ms\n", median(machine),
                 median(load), median(apply));
     const double with_library = skin_median + median(library);

@@ -147,10 +147,10 @@ int main(int argc, char** argv)
     const auto bare = times.find("BM_BareCurlEasyHandle");
     const auto winhttp = times.find("BM_WinHttpRequest");
     if (web != times.end() && bare != times.end() && bare->second > 0) {
-        std::printf("web_request / bare curl, best time per request of %d rounds: %.1f us / %.1f us"
-                    " = %.3f (target <= 1.2)\n",
-                    rounds, web->second * 1e6, bare->second * 1e6,
-                    web->second / bare->second);
+        std::printf(
+            "web_request / bare curl, best time per request of %d rounds: %.1f us / %.1f us"
+            " = %.3f (target <= 1.2)\n",
+            rounds, web->second * 1e6, bare->second * 1e6, web->second / bare->second);
     }
     if (winhttp != times.end() && winhttp->second > 0) {
         std::printf("winhttp_request: %.0f requests/s (best round)\n", 1.0 / winhttp->second);

@@ -6,11 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -23,8 +23,9 @@ std::string from_u8(const char8_t* text) { return reinterpret_cast<const char*>(
 
 std::string login_answer_utf8()
 {
-    return from_u8(u8R"({"code":1,"msg":"登录成功，请在180秒内扫码","data":{"session":"6f1c2a9e8b7d4c3a9f0e1d2c3b4a5968",)"
-           u8R"("expire":180,"region":"-1","mode":"0","tip":"请勿频繁操作"},"time":1718000000,"ok":true})");
+    return from_u8(
+        u8R"({"code":1,"msg":"登录成功，请在180秒内扫码","data":{"session":"6f1c2a9e8b7d4c3a9f0e1d2c3b4a5968",)"
+        u8R"("expire":180,"region":"-1","mode":"0","tip":"请勿频繁操作"},"time":1718000000,"ok":true})");
 }
 
 std::string qr_answer_utf8()
@@ -33,7 +34,8 @@ std::string qr_answer_utf8()
     std::mt19937 random(7);
     std::string base64(40 * 1024, 'A');
     for (char& c : base64) c = alphabet[random() % 64];
-    return from_u8(u8R"({"code":1,"msg":"获取成功","data":{"session":"6f1c2a9e8b7d4c3a","qrCodeBase64":"data:image/png;base64,)") +
+    return from_u8(
+               u8R"({"code":1,"msg":"获取成功","data":{"session":"6f1c2a9e8b7d4c3a","qrCodeBase64":"data:image/png;base64,)") +
            base64 + "\"}}";
 }
 
@@ -90,7 +92,8 @@ void run_nlohmann(benchmark::State& state, const Answer& answer)
         bool ok = !json.is_discarded();
         std::string code = nlohmann_text(json, "code");
         std::string msg = nlohmann_text(json, "msg");
-        std::string member = json.is_object() && json.contains("data") ? nlohmann_text(json["data"], answer.member) : "";
+        std::string member =
+            json.is_object() && json.contains("data") ? nlohmann_text(json["data"], answer.member) : "";
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(code.data());
         benchmark::DoNotOptimize(msg.data());
@@ -159,7 +162,8 @@ int main(int argc, char** argv)
         JsonDocument document;
         document.parse(qr().gbk);
         nlohmann::json json = nlohmann::json::parse(qr().utf8);
-        if (document.get_text("data.qrCodeBase64") != utf8_to_gbk(std::string_view(json["data"]["qrCodeBase64"].get<std::string>())) ||
+        if (document.get_text("data.qrCodeBase64") !=
+                utf8_to_gbk(std::string_view(json["data"]["qrCodeBase64"].get<std::string>())) ||
             document.get_text("msg") != utf8_to_gbk(std::string_view(json["msg"].get<std::string>()))) {
             std::fprintf(stderr, "json_bench: the two readers disagree\n");
             return 1;
@@ -178,9 +182,10 @@ int main(int argc, char** argv)
         if (!recorder.real_times.count(ours) || !recorder.real_times.count(theirs)) return;
         double ours_real = recorder.real_times[ours], theirs_real = recorder.real_times[theirs];
         double ours_cpu = recorder.cpu_times[ours], theirs_cpu = recorder.cpu_times[theirs];
-        std::printf("%s: JsonDocument %.0f ns (cpu %.0f), %s %.0f ns (cpu %.0f); %s / JsonDocument = %.2f (cpu %.2f)%s\n",
-                    name, ours_real, ours_cpu, theirs_label, theirs_real, theirs_cpu, theirs_label,
-                    theirs_real / ours_real, theirs_cpu / ours_cpu, target);
+        std::printf(
+            "%s: JsonDocument %.0f ns (cpu %.0f), %s %.0f ns (cpu %.0f); %s / JsonDocument = %.2f (cpu %.2f)%s\n", name,
+            ours_real, ours_cpu, theirs_label, theirs_real, theirs_cpu, theirs_label, theirs_real / ours_real,
+            theirs_cpu / ours_cpu, target);
     };
     ratio("login answer", "BM_JsonDocument_Login", "BM_Nlohmann_Login", "nlohmann", ", target >= 1.00");
     ratio("QR answer", "BM_JsonDocument_Qr", "BM_Nlohmann_Qr", "nlohmann", ", target >= 1.00");

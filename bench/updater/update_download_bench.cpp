@@ -116,9 +116,25 @@ int main(int argc, char** argv)
     // The simulator, on a loopback address of its own; its ready line names the app port.
     int out[2];
     if (::pipe(out) != 0) return 1;
-    std::vector<std::string> words{MARVOLI_SIM_PATH, "--bind", "127.0.22.1", "--http-port", "0", "--https-port", "0",
-                                   "--star-port", "0", "--piggy-port", "0", "--panda-port", "0", "--state-dir",
-                                   folder + "/state", "--request-log", "none", "--update-file", folder + "/new-build"};
+    std::vector<std::string> words{MARVOLI_SIM_PATH,
+                                   "--bind",
+                                   "127.0.22.1",
+                                   "--http-port",
+                                   "0",
+                                   "--https-port",
+                                   "0",
+                                   "--star-port",
+                                   "0",
+                                   "--piggy-port",
+                                   "0",
+                                   "--panda-port",
+                                   "0",
+                                   "--state-dir",
+                                   folder + "/state",
+                                   "--request-log",
+                                   "none",
+                                   "--update-file",
+                                   folder + "/new-build"};
     std::vector<char*> sim_argv;
     for (auto& word : words) sim_argv.push_back(word.data());
     sim_argv.push_back(nullptr);

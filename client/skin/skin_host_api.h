@@ -40,18 +40,18 @@
 
 /* Where each palette colour goes in the window. */
 enum skin_color_slot {
-    SKIN_WINDOW_BACKGROUND = 0,     /* window and page ground, under labels and radio buttons */
-    SKIN_WINDOW_TEXT = 1,           /* labels, radio buttons */
-    SKIN_BUTTON_FACE = 2,           /* every push button, and the left-hand page buttons */
+    SKIN_WINDOW_BACKGROUND = 0, /* window and page ground, under labels and radio buttons */
+    SKIN_WINDOW_TEXT = 1,       /* labels, radio buttons */
+    SKIN_BUTTON_FACE = 2,       /* every push button, and the left-hand page buttons */
     SKIN_BUTTON_TEXT = 3,
-    SKIN_SELECTED_BUTTON_FACE = 4,  /* the left-hand button of the page on show */
+    SKIN_SELECTED_BUTTON_FACE = 4, /* the left-hand button of the page on show */
     SKIN_SELECTED_BUTTON_TEXT = 5,
-    SKIN_EDIT_BACKGROUND = 6,       /* single- and multi-line edit boxes, drop-down lists */
+    SKIN_EDIT_BACKGROUND = 6, /* single- and multi-line edit boxes, drop-down lists */
     SKIN_EDIT_TEXT = 7,
-    SKIN_SELECTION = 8,             /* ground of selected text and of the highlighted list item */
-    SKIN_ACCENT = 9,                /* radio dots, the text cursor, focus marks */
-    SKIN_FRAME = 10,                /* group box frame, edit box borders */
-    SKIN_STATUS_BACKGROUND = 11,    /* the status bar */
+    SKIN_SELECTION = 8,          /* ground of selected text and of the highlighted list item */
+    SKIN_ACCENT = 9,             /* radio dots, the text cursor, focus marks */
+    SKIN_FRAME = 10,             /* group box frame, edit box borders */
+    SKIN_STATUS_BACKGROUND = 11, /* the status bar */
     SKIN_STATUS_TEXT = 12,
     SKIN_COLOR_SLOT_COUNT = 13
 };

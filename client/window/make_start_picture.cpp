@@ -99,7 +99,8 @@ std::vector<Shape> cat_face()
         add(fur_stripe, [=](double x, double y) { return near_segment(x, y, mx(22), 118, mx(38), 118, 3); });
     }
     // Muzzle.
-    add(muzzle, [](double x, double y) { return in_ellipse(x, y, 86, 142, 20, 16) || in_ellipse(x, y, 114, 142, 20, 16); });
+    add(muzzle,
+        [](double x, double y) { return in_ellipse(x, y, 86, 142, 20, 16) || in_ellipse(x, y, 114, 142, 20, 16); });
     // Eyes with a highlight each.
     for (double cx : {70.0, 130.0}) {
         add(eye, [=](double x, double y) { return in_ellipse(x, y, cx, 106, 12, 16); });
@@ -108,7 +109,8 @@ std::vector<Shape> cat_face()
     // Nose and mouth.
     add(nose, [](double x, double y) { return in_triangle(x, y, 90, 128, 110, 128, 100, 139); });
     add(outline, [](double x, double y) { return near_segment(x, y, 100, 138, 100, 144, 1.4); });
-    add(outline, [](double x, double y) { return on_lower_arc(x, y, 92, 144, 8, 1.4) || on_lower_arc(x, y, 108, 144, 8, 1.4); });
+    add(outline,
+        [](double x, double y) { return on_lower_arc(x, y, 92, 144, 8, 1.4) || on_lower_arc(x, y, 108, 144, 8, 1.4); });
     // Whiskers, reaching past the head onto the transparent background.
     for (int side_sign : {-1, 1}) {
         auto mx = [side_sign](double x) { return 100 + side_sign * (x - 100); };

@@ -155,8 +155,7 @@ std::string normalize_header_names(std::string_view headers)
         // Capitalise the first letter of the name and of every word after a "-";
         // the rest of the line, from the colon on, stays byte for byte.
         std::string name = capitalize_first(std::string_view(piece).substr(0, colon));
-        for (std::size_t dash = find_text(name, "-"); dash != text_npos;
-             dash = find_text(name, "-", dash + 1)) {
+        for (std::size_t dash = find_text(name, "-"); dash != text_npos; dash = find_text(name, "-", dash + 1)) {
             if (dash + 1 < name.size() && is_lower_ascii(name[dash + 1])) {
                 name[dash + 1] = static_cast<char>(name[dash + 1] - 'a' + 'A');
             }

@@ -7,13 +7,13 @@
 HttpMethod http_method(int index)
 {
     return index < 0 || index > static_cast<int>(HttpMethod::connect) ? HttpMethod::get
-                                                                       : static_cast<HttpMethod>(index);
+                                                                      : static_cast<HttpMethod>(index);
 }
 
 std::string_view http_method_verb(HttpMethod method)
 {
-    static constexpr std::array<std::string_view, 8> verbs = {
-        "GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
+    static constexpr std::array<std::string_view, 8> verbs = {"GET",     "POST",   "HEAD",  "PUT",
+                                                              "OPTIONS", "DELETE", "TRACE", "CONNECT"};
     return verbs[static_cast<std::size_t>(method)];
 }
 

@@ -55,9 +55,8 @@ void set_credentials(HttpRequestObject& object, const std::string& proxy, const 
     }
     object.set_credentials(options.user_name, options.password, options.credentials_for_proxy);
     if (options.credentials_for_proxy == request_credentials_for_proxy) {
-        object.set_request_header(
-            "Proxy-Authorization",
-            "Basic " + base64_encode(bytes_of(options.user_name + ":" + options.password)));
+        object.set_request_header("Proxy-Authorization",
+                                  "Basic " + base64_encode(bytes_of(options.user_name + ":" + options.password)));
     }
 }
 

@@ -15,10 +15,10 @@
 
 // The options of winhttp_request besides the shared ones.
 struct WinHttpRequestOptions {
-    int* status_code = nullptr;                   // out: HTTP status, 0 without a complete answer
-    Bytes body_bytes{};                           // sent instead of the body text when not empty
-    int timeout_seconds = 0;                      // per phase; below 1: 15 s; -1: the object's own
-    std::string user_name{};                      // used only together with a proxy
+    int* status_code = nullptr;  // out: HTTP status, 0 without a complete answer
+    Bytes body_bytes{};          // sent instead of the body text when not empty
+    int timeout_seconds = 0;     // per phase; below 1: 15 s; -1: the object's own
+    std::string user_name{};     // used only together with a proxy
     std::string password{};
     int credentials_for_proxy = 1;                // 1: for the proxy; 0: for the server
     HttpRequestObject* request_object = nullptr;  // the caller's object instead of a new one

@@ -84,10 +84,7 @@ std::string node_as_text(const JsonValue* node, bool as_json)
 
 }  // namespace
 
-JsonDocument::JsonDocument() : name_("da")
-{
-    initialize();
-}
+JsonDocument::JsonDocument() : name_("da") { initialize(); }
 
 JsonDocument::JsonDocument(no_value_tag) : name_("da") {}
 
@@ -198,10 +195,7 @@ std::string JsonDocument::get_text(std::string_view path, bool as_json) const
     return at_path(path, std::string(), [&](const JsonNodeRef& ref) { return node_as_text(found_node(ref), as_json); });
 }
 
-std::string JsonDocument::get_json(std::string_view path) const
-{
-    return get_text(path, true);
-}
+std::string JsonDocument::get_json(std::string_view path) const { return get_text(path, true); }
 
 double JsonDocument::get_number(std::string_view path) const
 {

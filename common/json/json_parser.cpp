@@ -169,10 +169,7 @@ private:
         failure_.offset = static_cast<std::size_t>(at - begin_);
         return false;
     }
-    bool fail_here(JsonParseError error)
-    {
-        return fail(p_ == end_ ? JsonParseError::unexpected_end : error, p_);
-    }
+    bool fail_here(JsonParseError error) { return fail(p_ == end_ ? JsonParseError::unexpected_end : error, p_); }
 
     // At the end of the text: a caller's text also ends at a zero byte. A zero
     // byte is never part of a value, so reading stops there in any case.
@@ -314,9 +311,7 @@ bool Parser<encoding>::read_string(std::string& out)
         }
         if (p_ == end_) return fail(JsonParseError::unexpected_end, p_);
         switch (string_classes[static_cast<unsigned char>(*p_)]) {
-        case plain:
-            ++p_;
-            break;
+        case plain: ++p_; break;
         case quote:
             flush();
             ++p_;
@@ -326,8 +321,7 @@ bool Parser<encoding>::read_string(std::string& out)
             if (!read_escape(out)) return false;
             run = p_;
             break;
-        case control:
-            return fail(JsonParseError::control_character, p_);
+        case control: return fail(JsonParseError::control_character, p_);
         default:
             if constexpr (encoding == JsonTextEncoding::gbk) {
                 // A GBK character's trail byte may be a backslash, which must not start an escape.

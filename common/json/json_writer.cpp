@@ -88,11 +88,8 @@ void write_quoted(std::string_view text, std::string& out)
 void write_json(const JsonValue& value, std::string& out)
 {
     switch (value.kind) {
-    case JsonKind::absent:
-        return;
-    case JsonKind::null:
-        out += "null";
-        return;
+    case JsonKind::absent: return;
+    case JsonKind::null: out += "null"; return;
     case JsonKind::boolean: out += value.boolean() ? "true" : "false"; return;
     case JsonKind::number:
         if (std::isfinite(value.number())) {
@@ -138,14 +135,11 @@ void write_plain_text(const JsonValue& value, std::string& out)
 {
     switch (value.kind) {
     case JsonKind::absent:
-    case JsonKind::null:
-        return;
+    case JsonKind::null: return;
     case JsonKind::boolean: out += value.boolean() ? "true" : "false"; return;
     case JsonKind::number: append_number_text(value.number(), out); return;
     case JsonKind::text: out += value.text(); return;
-    case JsonKind::object:
-        out += "[object Object]";
-        return;
+    case JsonKind::object: out += "[object Object]"; return;
     case JsonKind::array: {
         bool first = true;
         for (const JsonValue& item : value.items()) {

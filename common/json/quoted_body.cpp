@@ -40,8 +40,7 @@ bool decode_escape(std::string_view& text, std::string& out)
         append_text_unit(unit, out);  // half of a surrogate pair joins its other half or stays alone
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     if (c >= '0' && c <= '7') {
         // Legacy octal escapes: up to three digits while the value stays below 256.

@@ -14,7 +14,10 @@ namespace {
 template <auto free_handle>
 struct Pcre2Free {
     template <typename Handle>
-    void operator()(Handle* handle) const { free_handle(handle); }
+    void operator()(Handle* handle) const
+    {
+        free_handle(handle);
+    }
 };
 
 using CompileContextHandle = std::unique_ptr<pcre2_compile_context, Pcre2Free<pcre2_compile_context_free>>;
@@ -86,8 +89,8 @@ std::unique_ptr<const CompiledRegex> CompiledRegex::compile(std::u16string_view 
     int error_code = 0;
     PCRE2_SIZE error_offset = 0;
     auto handles = std::make_unique<Handles>();
-    handles->code.reset(pcre2_compile(units_of(translated), translated.size(), options, &error_code,
-                                      &error_offset, context.get()));
+    handles->code.reset(
+        pcre2_compile(units_of(translated), translated.size(), options, &error_code, &error_offset, context.get()));
     if (!handles->code) return nullptr;
     // Without a JIT (or when it declines the pattern) the interpreter runs it.
     pcre2_jit_compile(handles->code.get(), PCRE2_JIT_COMPLETE);
@@ -112,13 +115,13 @@ std::optional<std::vector<RegexMatch>> CompiledRegex::find_matches(std::u16strin
     std::uint32_t options = 0;
     std::size_t from = 0;
     while (from <= subject.size()) {
-        int result = pcre2_match(handles_->code.get(), units, subject.size(), from, options, data.get(),
-                                 handles_->limits.get());
+        int result =
+            pcre2_match(handles_->code.get(), units, subject.size(), from, options, data.get(), handles_->limits.get());
         // The JIT's stack is small; the interpreter keeps its backtracking on the
         // heap (within the limits) and finishes what the JIT could not.
         if (result == PCRE2_ERROR_JIT_STACKLIMIT) {
-            result = pcre2_match(handles_->code.get(), units, subject.size(), from, options | PCRE2_NO_JIT,
-                                 data.get(), handles_->limits.get());
+            result = pcre2_match(handles_->code.get(), units, subject.size(), from, options | PCRE2_NO_JIT, data.get(),
+                                 handles_->limits.get());
         }
         if (result == PCRE2_ERROR_NOMATCH) break;
         if (result <= 0) return std::nullopt;

@@ -24,8 +24,7 @@ struct RegexMatch {
 class CompiledRegex {
 public:
     // nullptr when the pattern (ECMAScript grammar) does not compile.
-    static std::unique_ptr<const CompiledRegex> compile(std::u16string_view pattern, bool ignore_case,
-                                                        bool multiline);
+    static std::unique_ptr<const CompiledRegex> compile(std::u16string_view pattern, bool ignore_case, bool multiline);
     ~CompiledRegex();
     CompiledRegex(const CompiledRegex&) = delete;
     CompiledRegex& operator=(const CompiledRegex&) = delete;

@@ -87,15 +87,9 @@ std::size_t append_escape(std::u16string& out, std::u16string_view pattern, std:
     const char16_t letter = pattern[at];
     switch (letter) {
     case u's':
-    case u'S':
-        append_white_space_escape(out, letter == u'S', in_class);
-        return at;
-    case u'v':
-        out += u"\\u000B";
-        return at;
-    case u'B':
-        out += in_class ? u"B" : u"\\B";
-        return at;
+    case u'S': append_white_space_escape(out, letter == u'S', in_class); return at;
+    case u'v': out += u"\\u000B"; return at;
+    case u'B': out += in_class ? u"B" : u"\\B"; return at;
     case u'c':
         if (at + 1 < pattern.size() && is_ascii_letter(pattern[at + 1])) {
             out += u"\\c";
@@ -118,8 +112,7 @@ std::size_t append_escape(std::u16string& out, std::u16string_view pattern, std:
         out += u'\\';
         out += letter;
         return at;
-    default:
-        break;
+    default: break;
     }
     if (is_ascii_letter(letter)) {
         out += letter;  // an identity escape

@@ -81,9 +81,8 @@ bool RegexObject::search(std::string_view pattern, std::string_view subject, con
     subject_.clear();
     return guarded(false, [&] {
         auto latest = std::make_shared<LatestSearch>();
-        latest->pattern = options.quote_marker.value_or(false)
-                              ? units_of_text(expand_quote_markers(pattern))
-                              : units_of_text(pattern);
+        latest->pattern = options.quote_marker.value_or(false) ? units_of_text(expand_quote_markers(pattern))
+                                                               : units_of_text(pattern);
         latest->subject = units_of_text(subject);
         subject_ = subject;
         const bool ignore_case = !options.case_sensitive.value_or(false);

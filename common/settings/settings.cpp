@@ -65,8 +65,7 @@ Settings default_settings()
     return settings;
 }
 
-Settings apply_settings_text(std::string_view text, Settings base, std::string_view source,
-                             std::ostream& diagnostics)
+Settings apply_settings_text(std::string_view text, Settings base, std::string_view source, std::ostream& diagnostics)
 {
     std::size_t line_number = 0;
     while (!text.empty()) {
@@ -79,16 +78,15 @@ Settings apply_settings_text(std::string_view text, Settings base, std::string_v
         if (line.empty() || line.front() == '#') continue;
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) {
-            diagnostics << "marvoli: " << source << ":" << line_number
-                        << ": not a 'key = value' line; ignored\n";
+            diagnostics << "marvoli: " << source << ":" << line_number << ": not a 'key = value' line; ignored\n";
             continue;
         }
         const std::string_view name = trim_blanks(line.substr(0, equals));
         const SettingKey* key = find_key(name);
         if (!key) {
             // The key name is echoed to help spot typos; the value never is.
-            diagnostics << "marvoli: " << source << ":" << line_number << ": unknown setting '"
-                        << name << "'; ignored\n";
+            diagnostics << "marvoli: " << source << ":" << line_number << ": unknown setting '" << name
+                        << "'; ignored\n";
             continue;
         }
         base.*(key->field) = std::string(trim_blanks(line.substr(equals + 1)));
@@ -113,8 +111,7 @@ Settings load_settings_from(const std::string& path, std::ostream& diagnostics)
         std::ostringstream content;
         content << file.rdbuf();
         if (file.bad()) {
-            diagnostics << "marvoli: cannot read settings file " << path
-                        << "; using the built-in defaults\n";
+            diagnostics << "marvoli: cannot read settings file " << path << "; using the built-in defaults\n";
         } else {
             settings = apply_settings_text(content.str(), settings, path, diagnostics);
         }
@@ -136,7 +133,6 @@ std::string program_directory()
 Settings load_settings()
 {
     const std::string folder = program_directory();
-    return load_settings_from((folder.empty() ? std::string(".") : folder) + "/" +
-                                  std::string(settings_file_name),
+    return load_settings_from((folder.empty() ? std::string(".") : folder) + "/" + std::string(settings_file_name),
                               std::cerr);
 }

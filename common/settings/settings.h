@@ -32,8 +32,7 @@ Settings default_settings();
 // lines starting with '#' are skipped; a line without '=' or with an unknown key
 // is reported on `diagnostics` (naming `source` and the line number, never a
 // value) and skipped.
-Settings apply_settings_text(std::string_view text, Settings base, std::string_view source,
-                             std::ostream& diagnostics);
+Settings apply_settings_text(std::string_view text, Settings base, std::string_view source, std::ostream& diagnostics);
 
 // Applies every MARVOLI_<KEY> variable that is set (an empty value included).
 Settings apply_settings_environment(Settings base);

@@ -16,8 +16,8 @@
 // to_lower_ascii, to_upper_ascii.
 
 // Last occurrence of `what` that lies wholly within the first `limit` bytes, or text_npos.
-std::size_t find_last_text(std::string_view text, std::string_view what,
-                           std::size_t limit = text_npos, bool ignore_case = false);
+std::size_t find_last_text(std::string_view text, std::string_view what, std::size_t limit = text_npos,
+                           bool ignore_case = false);
 
 // The part of `text` after an occurrence of `marker`, or empty when there is none.
 // A negative `position` searches forward from the 1-based byte position |position|
@@ -32,8 +32,7 @@ bool contains_text(std::string_view text, std::string_view what, bool ignore_cas
 std::string trim_spaces(std::string_view text);
 
 // Every occurrence of `from` (searched as above) replaced by `to`.
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to,
-                        bool ignore_case = false);
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to, bool ignore_case = false);
 
 // Markers and patterns may write a double quote as "#引号", where a quote is awkward to
 // type; every such marker becomes a double quote.

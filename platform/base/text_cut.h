@@ -8,7 +8,4 @@
 constexpr std::string_view up_to_first_zero(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 // The same cut for UTF-16 units, at the first zero unit.
-constexpr std::u16string_view up_to_first_zero(std::u16string_view units)
-{
-    return units.substr(0, units.find(u'\0'));
-}
+constexpr std::u16string_view up_to_first_zero(std::u16string_view units) { return units.substr(0, units.find(u'\0')); }

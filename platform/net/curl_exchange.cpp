@@ -112,7 +112,7 @@ struct TransferState {
     const ExchangeRequest* request = nullptr;
     std::string block;
     bool block_complete = false;
-    long status = 0;              // of the answer being received
+    long status = 0;  // of the answer being received
     bool has_location = false;
     // The answer is a redirect that will be followed: its body is no part of the
     // result, so it is neither handed to on_body nor counted as progress.
@@ -144,8 +144,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     }
     if (line.empty()) {
         state->block_complete = true;
-        state->redirect_answer = state->request->follow_redirects && state->has_location &&
-                                 is_followed_status(state->status);
+        state->redirect_answer =
+            state->request->follow_redirects && state->has_location && is_followed_status(state->status);
     } else {
         state->block.append(line);
         state->block += "\r\n";
@@ -172,8 +172,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return length;
 }
 
-int on_progress(void* user, curl_off_t download_total, curl_off_t download_now, curl_off_t,
-                curl_off_t)
+int on_progress(void* user, curl_off_t download_total, curl_off_t download_now, curl_off_t, curl_off_t)
 {
     auto* state = static_cast<TransferState*>(user);
     if (state->redirect_answer) {
@@ -197,7 +196,7 @@ CURLcode add_extra_ca(CURL*, void* ssl_context, void* user)
     const std::unique_ptr<BIO, BioFree> file(BIO_new_file(state->extra_ca_file.c_str(), "r"));
     if (file) {
         while (const std::unique_ptr<X509, X509Free> certificate{
-                   PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr)}) {
+            PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr)}) {
             X509_STORE_add_cert(store, certificate.get());
         }
     }
@@ -259,8 +258,8 @@ void set_target(CURL* curl, const HttpAddress& address, const ProxySetting& prox
 {
     const std::string target = escape_control_bytes_and_spaces(address.target);
     const std::string user_info = address.user_info.empty() ? std::string() : address.user_info + "@";
-    const std::string url = std::string(scheme_of(address)) + user_info + address.host + ":" +
-                            std::to_string(address.port) + target;
+    const std::string url =
+        std::string(scheme_of(address)) + user_info + address.host + ":" + std::to_string(address.port) + target;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     const bool absolute_form = proxy.kind == ProxySetting::Kind::http && !address.secure;
     const std::string wire_target = absolute_form ? origin_of(address) + target : target;
@@ -272,9 +271,9 @@ void set_protocol(CURL* curl, const std::string& http_version)
 {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, http_version == "HTTP/1.0"
-                                                     ? static_cast<long>(CURL_HTTP_VERSION_1_0)
-                                                     : static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION,
+                     http_version == "HTTP/1.0" ? static_cast<long>(CURL_HTTP_VERSION_1_0)
+                                                : static_cast<long>(CURL_HTTP_VERSION_1_1));
 }
 
 // The caller's lines that may go out: well-formed, without control bytes, and a
@@ -310,8 +309,8 @@ void set_headers(CURL* curl, const ExchangeRequest& request, const Hop& hop, con
 {
     const std::vector<std::string> names = add_caller_lines(hop, proxy, headers);
     for (const char* own : {"Accept", "Content-Type", "Expect", "Proxy-Connection"}) {
-        const bool given = std::any_of(names.begin(), names.end(),
-                                       [own](const std::string& name) { return same_name(name, own); });
+        const bool given =
+            std::any_of(names.begin(), names.end(), [own](const std::string& name) { return same_name(name, own); });
         if (!given) {
             headers.server.add(std::string(own) + ":");  // "Name:" removes curl's own line
         }
@@ -359,11 +358,8 @@ void set_proxy(CURL* curl, const ProxySetting& proxy, const ExchangeRequest& req
     case ProxySetting::Kind::direct:
         curl_easy_setopt(curl, CURLOPT_PROXY, "");  // also ignores proxy variables of the environment
         return;
-    case ProxySetting::Kind::environment:
-        return;
-    case ProxySetting::Kind::http:
-        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-        break;
+    case ProxySetting::Kind::environment: return;
+    case ProxySetting::Kind::http: curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP)); break;
     case ProxySetting::Kind::socks4:
         curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS4));
         break;
@@ -513,8 +509,8 @@ ExchangeResult run_exchange(const ExchangeRequest& request)
     Hop hop{request.address, request.verb, request.body, request.header_lines, true};
     for (long hops = 0;; ++hops) {
         HopOutcome outcome = run_hop(request, hop, time_left_ms());
-        if (!request.follow_redirects || outcome.redirect_url.empty() ||
-            !is_followed_status(outcome.result.status) || hops >= net_max_redirects) {
+        if (!request.follow_redirects || outcome.redirect_url.empty() || !is_followed_status(outcome.result.status) ||
+            hops >= net_max_redirects) {
             return std::move(outcome.result);
         }
         if (!follow_redirect(hop, outcome, request.address)) {

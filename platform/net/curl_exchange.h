@@ -75,11 +75,11 @@ struct ExchangeRequest {
 // carried to another host. A redirect's own fragment ("#" on in its Location) is
 // not sent.
 struct ExchangeResult {
-    bool transport_ok = false;    // the exchange ran to its end without a transport error
-    bool answer_received = false; // a complete header block of the final answer arrived
-    bool body_over_cap = false;   // the body grew past the request's body_cap and was dropped
+    bool transport_ok = false;     // the exchange ran to its end without a transport error
+    bool answer_received = false;  // a complete header block of the final answer arrived
+    bool body_over_cap = false;    // the body grew past the request's body_cap and was dropped
     long status = 0;
-    std::string header_block;     // final answer: status line and header lines, each CR LF ended
+    std::string header_block;  // final answer: status line and header lines, each CR LF ended
     Bytes body;
 };
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 struct HttpAddress {
-    bool secure = false;       // https
-    std::string host;          // a name, an IPv4 literal or an IPv6 literal in brackets
+    bool secure = false;  // https
+    std::string host;     // a name, an IPv4 literal or an IPv6 literal in brackets
     int port = 80;
     std::string target = "/";  // path, query and fragment, byte for byte as given
     std::string user_info;     // what an absolute address wrote before "@" ("user:password"); "" when none

@@ -40,8 +40,7 @@ long HttpRequestObject::total_timeout_ms() const
 
 bool HttpRequestObject::set_proxy(int setting, std::string_view proxy)
 {
-    if (setting != request_proxy_default && setting != request_proxy_direct &&
-        setting != request_proxy_named) {
+    if (setting != request_proxy_default && setting != request_proxy_direct && setting != request_proxy_named) {
         return false;
     }
     proxy_setting_ = setting;
@@ -93,9 +92,8 @@ bool HttpRequestObject::set_request_header(std::string_view name, std::string_vi
         return false;
     }
     const std::string lowered = to_lower_ascii(name);
-    auto existing = std::find_if(headers_.begin(), headers_.end(), [&lowered](const auto& header) {
-        return to_lower_ascii(header.first) == lowered;
-    });
+    auto existing = std::find_if(headers_.begin(), headers_.end(),
+                                 [&lowered](const auto& header) { return to_lower_ascii(header.first) == lowered; });
     if (value.empty()) {
         if (existing != headers_.end()) {
             headers_.erase(existing);

@@ -28,7 +28,7 @@
 
 inline constexpr int request_proxy_default = 0;  // the environment's proxy variables
 inline constexpr int request_proxy_direct = 1;
-inline constexpr int request_proxy_named = 2;    // the proxy text given
+inline constexpr int request_proxy_named = 2;  // the proxy text given
 
 inline constexpr int request_option_enable_redirects = 6;
 
@@ -36,7 +36,7 @@ inline constexpr int request_credentials_for_server = 0;
 inline constexpr int request_credentials_for_proxy = 1;
 
 struct RequestTimeouts {
-    long resolve_ms = 0;       // 0: no separate limit (the connect limit covers it)
+    long resolve_ms = 0;  // 0: no separate limit (the connect limit covers it)
     long connect_ms = 60000;
     long send_ms = 30000;
     long receive_ms = 30000;

@@ -29,9 +29,8 @@ bool is_ascii_alnum(char byte)
 bool is_resolvable_host(std::string_view host)
 {
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        return std::all_of(host.begin() + 1, host.end() - 1, [](char byte) {
-            return is_ascii_alnum(byte) || byte == ':' || byte == '.';
-        });
+        return std::all_of(host.begin() + 1, host.end() - 1,
+                           [](char byte) { return is_ascii_alnum(byte) || byte == ':' || byte == '.'; });
     }
     return !host.empty() && std::all_of(host.begin(), host.end(), [](char byte) {
         return is_ascii_alnum(byte) || byte == '-' || byte == '.' || byte == '_';
@@ -40,8 +39,7 @@ bool is_resolvable_host(std::string_view host)
 
 }  // namespace
 
-std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32_t access,
-                                             std::string_view proxy)
+std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32_t access, std::string_view proxy)
 {
     if (agent.empty()) {
         return nullptr;

@@ -49,8 +49,7 @@ struct NetRequest {
 };
 
 // No session when the agent is empty.
-std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32_t access,
-                                             std::string_view proxy);
+std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32_t access, std::string_view proxy);
 // No connection for an empty host or a port outside 1..65535.
 std::unique_ptr<NetConnection> net_connect(const NetSession& session, const HttpAddress& address);
 // No request for an empty verb. An empty version is "HTTP/1.1".

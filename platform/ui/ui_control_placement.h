@@ -7,23 +7,23 @@
 
 enum class UiKind {
     button,
-    label,             // transparent text, no frame
+    label,  // transparent text, no frame
     single_line_edit,
-    multi_line_edit,   // multi-line edit box with a vertical scroll bar; text wraps
-    radio,             // radio buttons of one container exclude each other
-    combo,             // drop-down list of fixed items
-    pages,             // shows one of its `page` children at a time; no tab strip
+    multi_line_edit,  // multi-line edit box with a vertical scroll bar; text wraps
+    radio,            // radio buttons of one container exclude each other
+    combo,            // drop-down list of fixed items
+    pages,            // shows one of its `page` children at a time; no tab strip
     page,
-    group_box,         // frame without a title
+    group_box,  // frame without a title
     picture_box,
-    status_bar,        // one panel of fixed text
+    status_bar,  // one panel of fixed text
 };
 
 inline constexpr int ui_window = -1;  // the container of top-level controls
 
 struct UiControlPlacement {
     UiKind kind;
-    int container;  // index of the holding control, or ui_window
-    int x, y, w, h; // relative to the container
+    int container;          // index of the holding control, or ui_window
+    int x, y, w, h;         // relative to the container
     std::string_view text;  // GBK
 };

@@ -25,10 +25,10 @@
 
 struct UiForm::Control {
     UiKind kind;
-    Fl_Widget* widget = nullptr;                  // owned by its parent group
-    std::unique_ptr<Fl_Text_Buffer> buffer;       // multi-line edit boxes only
-    bool caret_to_end_when_shown = false;         // text was appended before the window showed
-    int left = 0, top = 0;                        // position in the window
+    Fl_Widget* widget = nullptr;             // owned by its parent group
+    std::unique_ptr<Fl_Text_Buffer> buffer;  // multi-line edit boxes only
+    bool caret_to_end_when_shown = false;    // text was appended before the window showed
+    int left = 0, top = 0;                   // position in the window
     std::function<void()> handler;
 };
 
@@ -49,10 +49,7 @@ UiForm::UiForm(int x, int y, int w, int h, std::string_view caption, std::string
     set_caption(caption);
 }
 
-UiForm::~UiForm()
-{
-    window_.reset();
-}
+UiForm::~UiForm() { window_.reset(); }
 
 int UiForm::add(const UiControlPlacement& placement)
 {

@@ -266,7 +266,8 @@ TEST_F(AppInitTest, SkipAfterAFailedUpdateRunsOnWithALine)
     EXPECT_EQ(program_end_calls, 0);
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.caption(), full_caption);
-    EXPECT_EQ(window.texts[Control::编辑框_更新记录], "notice\r\n* 上次更新失败，已打开原来的软件，本次不检查更新。\r\n");
+    EXPECT_EQ(window.texts[Control::编辑框_更新记录],
+              "notice\r\n* 上次更新失败，已打开原来的软件，本次不检查更新。\r\n");
     EXPECT_FALSE(updater_ran_briefly());
 }
 

@@ -16,13 +16,13 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"MARVOLI_APP_INIT_URL", "MARVOLI_APP_KEY", "MARVOLI_STAR_HOST", "MARVOLI_PIGGY_HOST",
-                                 "MARVOLI_PANDA_HOST", "MARVOLI_DISTRIBUTOR_URL", "MARVOLI_MANUAL_CLAIM_IMAGE_URL",
-                                 "MARVOLI_CA_FILE"})
+        for (const char* name :
+             {"MARVOLI_APP_INIT_URL", "MARVOLI_APP_KEY", "MARVOLI_STAR_HOST", "MARVOLI_PIGGY_HOST",
+              "MARVOLI_PANDA_HOST", "MARVOLI_DISTRIBUTOR_URL", "MARVOLI_MANUAL_CLAIM_IMAGE_URL", "MARVOLI_CA_FILE"})
             ::unsetenv(name);
-        folder = std::filesystem::temp_directory_path() /
-                 ("marvoli-settings-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            std::filesystem::temp_directory_path() / ("marvoli-settings-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
     }
     void TearDown() override

@@ -52,9 +52,9 @@ XSession::XSession()
 {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return;
-    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                   "tcp"},
-                  pipe_fds[1]);
+    xvfb_ =
+        spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+              pipe_fds[1]);
     ::close(pipe_fds[1]);
     // Xvfb writes the display number once it accepts clients.
     std::string number;

@@ -32,8 +32,14 @@ TEST(TextBetween, Cases)
 TEST(TextBetween, NeverMatchesTheSecondByteOfATwoByteCharacter)
 {
     // "\xB0\x5B" is one GBK character whose second byte is "[".
-    EXPECT_EQ(text_between("\xB0\x5B" "a]", "[", "]"), "");
-    EXPECT_EQ(text_between("\xB0\x5B" "[a]", "[", "]"), "a");
+    EXPECT_EQ(text_between("\xB0\x5B"
+                           "a]",
+                           "[", "]"),
+              "");
+    EXPECT_EQ(text_between("\xB0\x5B"
+                           "[a]",
+                           "[", "]"),
+              "a");
 }
 
 TEST(TextBefore, Cases)
@@ -54,7 +60,7 @@ TEST(HeaderNameAndValue, Cases)
         {"Referer: http://h:81/x", "Referer", "http://h:81/x"},  // later colons stay
         {"no colon", "", ""},
         {":", "", ""},
-        {"X:\tv\t", "X", "\tv\t"},  // tabs are not spaces
+        {"X:\tv\t", "X", "\tv\t"},          // tabs are not spaces
         {"X:\xA1\xA1v\xA1\xA1", "X", "v"},  // full-width spaces are
     };
     for (const Case& c : cases) {
@@ -130,11 +136,11 @@ TEST(RequestAddress, ReadsTheUrlByTheRulesAbove)
     };
     const Case cases[] = {
         {"HTTPS://Host/x", true, "host", 443, "/x"},
-        {"https://h:/x", true, "h", 443, "/x"},             // port 0: the scheme's default
-        {"httpsite/p", false, "httpsite", 443, "/p"},       // 443 for any address beginning "https"
-        {"h:8080/p#x?y", false, "h", 8080, "/p#x?y"},       // the target keeps everything after "#"
-        {"http://h?q=1:81", false, "h?q=1", 81, "/"},       // "?" before the first "/" is host
-        {"http://h:99999/x", false, "h", 99999, "/x"},      // out of range: the connection refuses it
+        {"https://h:/x", true, "h", 443, "/x"},         // port 0: the scheme's default
+        {"httpsite/p", false, "httpsite", 443, "/p"},   // 443 for any address beginning "https"
+        {"h:8080/p#x?y", false, "h", 8080, "/p#x?y"},   // the target keeps everything after "#"
+        {"http://h?q=1:81", false, "h?q=1", 81, "/"},   // "?" before the first "/" is host
+        {"http://h:99999/x", false, "h", 99999, "/x"},  // out of range: the connection refuses it
     };
     for (const Case& c : cases) {
         const HttpAddress address = request_address(c.url);
@@ -183,12 +189,12 @@ TEST(MergeCookies, Cases)
         {"a=1; b=2", "b=deleted", "a=1", "b=deleted"},
         {"a=1;", "", "a=1", ""},
         {"", "x=1", "x=1", "x=1"},
-        {"a=1; a=2", "", "a=1", ""},         // only the first old item of a name survives
+        {"a=1; a=2", "", "a=1", ""},  // only the first old item of a name survives
         {"  a=1  ", " b=2; ", "b=2; a=1", "b=2; "},
         {"a=1; b=2; a=1", "c=3", "c=3; a=1; b=2", "c=3"},
         {"ab=deleted", "", "", ""},
-        {"x", "", "x", ""},                 // shorter than "=deleted" stays
-        {"; a=1", "", "; a=1", ""},         // an empty first item keeps its separator
+        {"x", "", "x", ""},          // shorter than "=deleted" stays
+        {"; a=1", "", "; a=1", ""},  // an empty first item keeps its separator
     };
     for (const Case& c : cases) {
         std::string old_cookies = c.old_cookies;

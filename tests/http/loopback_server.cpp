@@ -80,11 +80,9 @@ std::string read_http_request(int socket)
     }
 }
 
-std::string http_answer(const std::string& status_line, const std::string& header_lines,
-                        const std::string& body)
+std::string http_answer(const std::string& status_line, const std::string& header_lines, const std::string& body)
 {
-    return status_line + "\r\n" + header_lines + "Content-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+    return status_line + "\r\n" + header_lines + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 LoopbackServer::LoopbackServer(Handler handler, const std::string& address, int port)
@@ -178,8 +176,7 @@ void LoopbackServer::handle(const SocketHandle& connection, int index)
         ::shutdown(client, SHUT_WR);
         char drain[256];
         pollfd waiting{client, POLLIN, 0};
-        while (::poll(&waiting, 1, 200) > 0 && ::recv(client, drain, sizeof drain, 0) > 0) {
-        }
+        while (::poll(&waiting, 1, 200) > 0 && ::recv(client, drain, sizeof drain, 0) > 0) {}
     }
 }
 
@@ -197,8 +194,7 @@ SocketHandle open_loopback_listener(const std::string& address, int backlog, int
     where.sin_family = AF_INET;
     where.sin_port = htons(static_cast<std::uint16_t>(port));
     ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
-        ::listen(listener, backlog) != 0) {
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || ::listen(listener, backlog) != 0) {
         return SocketHandle();
     }
     socklen_t length = sizeof where;

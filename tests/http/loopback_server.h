@@ -68,8 +68,7 @@ private:
 };
 
 // A whole HTTP/1.1 answer with Content-Length.
-std::string http_answer(const std::string& status_line, const std::string& header_lines,
-                        const std::string& body);
+std::string http_answer(const std::string& status_line, const std::string& header_lines, const std::string& body);
 
 // A "200 OK" answer with the given header lines (each ended by CR LF) and body.
 inline std::string ok_answer(const std::string& body, const std::string& headers = "")

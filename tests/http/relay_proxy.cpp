@@ -129,7 +129,7 @@ void RelayProxy::handle(int client)
             peer = connect_loopback(address.s_addr, htons(static_cast<std::uint16_t>(port)));
         }
         const std::string reply = peer.valid() ? "HTTP/1.1 200 Connection established\r\n\r\n"
-                                            : "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
+                                               : "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
         ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
     } else {
         char head[8];

@@ -28,8 +28,8 @@ TlsServer::TlsServer() : impl_(std::make_unique<Impl>())
     const std::string key_path = folder_ + "/key.pem";
     const std::string command =
         "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-        "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout " + key_path + " -out " +
-        certificate_path_ + " >/dev/null 2>&1";
+        "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout " +
+        key_path + " -out " + certificate_path_ + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
         return;
     }

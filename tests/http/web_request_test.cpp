@@ -18,9 +18,7 @@
 
 namespace {
 
-const std::string agent_line =
-    "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
-
+const std::string agent_line = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
 
 // A loopback port on which nothing listens.
 int closed_port(const char* address)
@@ -43,11 +41,15 @@ TEST(WebRequestWire, DefaultGetSendsExactlyTheThreeDefaultLines)
     const std::string url = server.base_url() + "/api/index4/login?code=1";
     const Bytes body = web_request(url, {.method = 0});
     EXPECT_EQ(text_of(body), "hello");
-    EXPECT_EQ(server.last_request(), "GET /api/index4/login?code=1 HTTP/1.1\r\n"
-                                     "Host: " + server.host_port() + "\r\n" + agent_line +
-                                         "Accept: */*\r\n"
-                                         "Referer: " + url + "\r\n"
-                                         "Accept-Language: zh-cn\r\n\r\n");
+    EXPECT_EQ(server.last_request(),
+              "GET /api/index4/login?code=1 HTTP/1.1\r\n"
+              "Host: " +
+                  server.host_port() + "\r\n" + agent_line +
+                  "Accept: */*\r\n"
+                  "Referer: " +
+                  url +
+                  "\r\n"
+                  "Accept-Language: zh-cn\r\n\r\n");
 }
 
 TEST(WebRequestWire, DefaultPostAddsTheFormContentTypeAndTheBody)
@@ -58,13 +60,17 @@ TEST(WebRequestWire, DefaultPostAddsTheFormContentTypeAndTheBody)
     const Bytes body = web_request(url, {.method = 1, .body = "x=1"}, {.body_bytes = &body_bytes});
     EXPECT_EQ(text_of(body), "{}");
     EXPECT_EQ(text_of(body_bytes), "x=1");  // the body text was stored into the caller's bytes
-    EXPECT_EQ(server.last_request(), "POST /api/app/appinit/ HTTP/1.1\r\n"
-                                     "Host: " + server.host_port() + "\r\n" + agent_line +
-                                         "Accept: */*\r\n"
-                                         "Referer: " + url + "\r\n"
-                                         "Accept-Language: zh-cn\r\n"
-                                         "Content-Type: application/x-www-form-urlencoded\r\n"
-                                         "Content-Length: 3\r\n\r\nx=1");
+    EXPECT_EQ(server.last_request(),
+              "POST /api/app/appinit/ HTTP/1.1\r\n"
+              "Host: " +
+                  server.host_port() + "\r\n" + agent_line +
+                  "Accept: */*\r\n"
+                  "Referer: " +
+                  url +
+                  "\r\n"
+                  "Accept-Language: zh-cn\r\n"
+                  "Content-Type: application/x-www-form-urlencoded\r\n"
+                  "Content-Length: 3\r\n\r\nx=1");
 }
 
 TEST(WebRequestWire, HeaderTextAndAgent)
@@ -90,8 +96,7 @@ TEST(WebRequestWire, HeaderTextAndAgent)
                       "Accept-Language: zh-cn\r\n"},
         {"no defaults: only the caller's lines", "X-A: 1", true, false, agent_line + "X-A: 1\r\n"},
         {"no defaults and no headers: nothing but Host and agent", "", true, false, agent_line},
-        {"a line carrying a control byte is not sent", "X-A: 1\x01\r\nX-B: 2", false, false,
-         agent_line + "X-B: 2\r\n"},
+        {"a line carrying a control byte is not sent", "X-A: 1\x01\r\nX-B: 2", false, false, agent_line + "X-B: 2\r\n"},
     };
     LoopbackServer server(ok_answer("ok"), "127.0.0.2");
     const std::string url = server.base_url() + "/h";
@@ -104,8 +109,7 @@ TEST(WebRequestWire, HeaderTextAndAgent)
         if (at != std::string::npos) {
             expected.replace(at, 5, url);
         }
-        EXPECT_EQ(server.last_request(),
-                  "GET /h HTTP/1.1\r\nHost: " + server.host_port() + "\r\n" + expected + "\r\n")
+        EXPECT_EQ(server.last_request(), "GET /h HTTP/1.1\r\nHost: " + server.host_port() + "\r\n" + expected + "\r\n")
             << c.name;
     }
 }
@@ -129,13 +133,11 @@ TEST(WebRequestWire, CookieLineForms)
     const std::string url = server.base_url() + "/c";
     for (const Case& c : cases) {
         std::string cookies = c.cookies.value_or("");
-        web_request(url, {.cookies = c.cookies ? &cookies : nullptr,
-                          .add_default_headers = c.add_default_headers});
-        const std::string defaults = c.add_default_headers
-                                         ? "Accept: */*\r\nReferer: " + url + "\r\nAccept-Language: zh-cn\r\n"
-                                         : "";
-        EXPECT_EQ(server.last_request(), "GET /c HTTP/1.1\r\nHost: " + server.host_port() + "\r\n" +
-                                             agent_line + defaults + c.expected_cookie_part + "\r\n")
+        web_request(url, {.cookies = c.cookies ? &cookies : nullptr, .add_default_headers = c.add_default_headers});
+        const std::string defaults =
+            c.add_default_headers ? "Accept: */*\r\nReferer: " + url + "\r\nAccept-Language: zh-cn\r\n" : "";
+        EXPECT_EQ(server.last_request(), "GET /c HTTP/1.1\r\nHost: " + server.host_port() + "\r\n" + agent_line +
+                                             defaults + c.expected_cookie_part + "\r\n")
             << c.name;
     }
 }
@@ -151,8 +153,7 @@ TEST(WebRequestWire, MethodTableAndBodies)
         {-1, "GET /m HTTP/1.1", "\r\n"},
         {8, "GET /m HTTP/1.1", "\r\n"},
         {0, "GET /m HTTP/1.1", "\r\n"},  // the body text is never sent with GET
-        {1, "POST /m HTTP/1.1",
-         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 4\r\n\r\nb=22"},
+        {1, "POST /m HTTP/1.1", "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 4\r\n\r\nb=22"},
         {2, "HEAD /m HTTP/1.1", "\r\n"},
         {3, "PUT /m HTTP/1.1", "Content-Length: 4\r\n\r\nb=22"},  // PUT gets no Content-Type
         {4, "OPTIONS /m HTTP/1.1", "Content-Length: 4\r\n\r\nb=22"},
@@ -164,9 +165,9 @@ TEST(WebRequestWire, MethodTableAndBodies)
     const std::string url = server.base_url() + "/m";
     for (const Case& c : cases) {
         web_request(url, {.method = c.method, .body = "b=22"});
-        EXPECT_EQ(server.last_request(), c.request_line + "\r\nHost: " + server.host_port() + "\r\n" +
-                                             agent_line + "Accept: */*\r\nReferer: " + url +
-                                             "\r\nAccept-Language: zh-cn\r\n" + c.tail)
+        EXPECT_EQ(server.last_request(), c.request_line + "\r\nHost: " + server.host_port() + "\r\n" + agent_line +
+                                             "Accept: */*\r\nReferer: " + url + "\r\nAccept-Language: zh-cn\r\n" +
+                                             c.tail)
             << c.method;
     }
 }
@@ -186,11 +187,10 @@ TEST(WebRequestWire, BodyBytesArePreferredOverTheBodyText)
 {
     LoopbackServer server(ok_answer(""), "127.0.0.2");
     Bytes body_bytes = {'r', 'a', 'w', 0, 'x'};
-    web_request(server.base_url() + "/b",
-                {.method = 3, .body = "ignored", .add_default_headers = false}, {.body_bytes = &body_bytes});
-    EXPECT_EQ(server.last_request(), "PUT /b HTTP/1.1\r\nHost: " + server.host_port() + "\r\n" +
-                                         agent_line + "Content-Length: 5\r\n\r\n" +
-                                         std::string("raw\0x", 5));
+    web_request(server.base_url() + "/b", {.method = 3, .body = "ignored", .add_default_headers = false},
+                {.body_bytes = &body_bytes});
+    EXPECT_EQ(server.last_request(), "PUT /b HTTP/1.1\r\nHost: " + server.host_port() + "\r\n" + agent_line +
+                                         "Content-Length: 5\r\n\r\n" + std::string("raw\0x", 5));
     EXPECT_EQ(body_bytes.size(), 5u);
 }
 
@@ -227,16 +227,15 @@ TEST(WebRequestWire, ALineBreakInTheAddressAddsNoHeaderLine)
     LoopbackServer server(ok_answer("ok"), "127.0.0.2");
     const std::string url = server.base_url() + "/h\r\nX-Injected: 1";
     EXPECT_EQ(text_of(web_request(url)), "ok");
-    EXPECT_EQ(server.last_request(), "GET /h%0D%0AX-Injected:%201 HTTP/1.1\r\nHost: " + server.host_port() +
-                                         "\r\n" + agent_line + "Accept: */*\r\nReferer: " + server.base_url() +
+    EXPECT_EQ(server.last_request(), "GET /h%0D%0AX-Injected:%201 HTTP/1.1\r\nHost: " + server.host_port() + "\r\n" +
+                                         agent_line + "Accept: */*\r\nReferer: " + server.base_url() +
                                          "/h%0D%0AX-Injected: 1\r\nAccept-Language: zh-cn\r\n\r\n");
 }
 
 TEST(WebRequestAnswer, SetCookieCollectionAndMerge)
 {
-    LoopbackServer server(
-        ok_answer("ok", "Set-Cookie: sid=9; path=/\r\nset-cookie: low=1\r\nSet-Cookie: u=2\r\n"),
-        "127.0.0.2");
+    LoopbackServer server(ok_answer("ok", "Set-Cookie: sid=9; path=/\r\nset-cookie: low=1\r\nSet-Cookie: u=2\r\n"),
+                          "127.0.0.2");
     const std::string url = server.base_url() + "/k";
 
     std::string response_cookies = "stale";
@@ -255,8 +254,7 @@ TEST(WebRequestAnswer, SetCookieCollectionAndMerge)
     EXPECT_EQ(cookies, response_cookies);
 
     cookies = "a=1; u=old";
-    web_request(url, {.cookies = &cookies, .response_cookies = &response_cookies,
-                      .auto_merge_cookies = false});
+    web_request(url, {.cookies = &cookies, .response_cookies = &response_cookies, .auto_merge_cookies = false});
     EXPECT_EQ(response_cookies, "sid=9; u=2");
     EXPECT_EQ(cookies, "a=1; u=old");
 }
@@ -273,8 +271,8 @@ TEST(WebRequestAnswer, HeaderBlockLimitIs4999Bytes)
         LoopbackServer server(answer_with_block(size), "127.0.0.2");
         std::string headers = "stale";
         std::string cookies = "stale";
-        const Bytes body = web_request(server.base_url() + "/big",
-                                       {.response_cookies = &cookies, .response_headers = &headers});
+        const Bytes body =
+            web_request(server.base_url() + "/big", {.response_cookies = &cookies, .response_headers = &headers});
         EXPECT_EQ(text_of(body), "body") << size;  // the body is kept either way
         if (size == 4999) {
             EXPECT_EQ(headers.size(), 4999u);
@@ -291,8 +289,7 @@ TEST(WebRequestFailure, UnreachableHostGivesEmptyResults)
     const std::string url = "http://127.0.0.3:" + std::to_string(closed_port("127.0.0.3")) + "/x";
     std::string headers = "stale";
     std::string response_cookies = "stale";
-    EXPECT_TRUE(web_request(url, {.response_cookies = &response_cookies, .response_headers = &headers})
-                    .empty());
+    EXPECT_TRUE(web_request(url, {.response_cookies = &response_cookies, .response_headers = &headers}).empty());
     EXPECT_EQ(headers, "");
     EXPECT_EQ(response_cookies, "");
 
@@ -309,8 +306,8 @@ TEST(WebRequestFailure, NoConnectionLeavesTheCallersVariablesAlone)
     std::string headers = "kept";
     std::string cookies = "c=1";
     Bytes body_bytes;
-    EXPECT_TRUE(web_request("http:///x", {.method = 1, .body = "x=1", .cookies = &cookies,
-                                          .response_headers = &headers},
+    EXPECT_TRUE(web_request("http:///x",
+                            {.method = 1, .body = "x=1", .cookies = &cookies, .response_headers = &headers},
                             {.body_bytes = &body_bytes})
                     .empty());
     EXPECT_EQ(headers, "kept");
@@ -403,8 +400,8 @@ TEST(WebRequestRedirect, FollowedUnlessNoRedirect)
     LoopbackServer server(
         [](const std::string& request, int) {
             if (request.rfind("POST /start", 0) == 0 || request.rfind("GET /start", 0) == 0) {
-                return ScriptedReply{http_answer("HTTP/1.1 302 Found",
-                                                 "Location: /final#part\r\nSet-Cookie: hop=1\r\n", "moved")};
+                return ScriptedReply{
+                    http_answer("HTTP/1.1 302 Found", "Location: /final#part\r\nSet-Cookie: hop=1\r\n", "moved")};
             }
             return ScriptedReply{ok_answer("arrived", "Set-Cookie: end=2\r\n")};
         },
@@ -412,8 +409,8 @@ TEST(WebRequestRedirect, FollowedUnlessNoRedirect)
     const std::string url = server.base_url() + "/start";
 
     std::string headers, cookies;
-    Bytes body = web_request(url, {.method = 1, .body = "x=1", .response_cookies = &cookies,
-                                   .response_headers = &headers});
+    Bytes body =
+        web_request(url, {.method = 1, .body = "x=1", .response_cookies = &cookies, .response_headers = &headers});
     EXPECT_EQ(text_of(body), "arrived");
     EXPECT_EQ(cookies, "end=2");  // only the final answer's cookies
     EXPECT_EQ(headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
@@ -423,8 +420,7 @@ TEST(WebRequestRedirect, FollowedUnlessNoRedirect)
     EXPECT_EQ(server.requests()[1].rfind("GET /final HTTP/1.1\r\n", 0), 0u);
     EXPECT_EQ(server.requests()[1].find("Content-Length"), std::string::npos);
 
-    body = web_request(url, {.response_cookies = &cookies, .response_headers = &headers,
-                             .no_redirect = true});
+    body = web_request(url, {.response_cookies = &cookies, .response_headers = &headers, .no_redirect = true});
     EXPECT_EQ(text_of(body), "moved");
     EXPECT_NE(headers.find("Location: /final#part\r\n"), std::string::npos);
     EXPECT_EQ(cookies, "hop=1");
@@ -434,17 +430,17 @@ TEST(WebRequestRedirect, FollowedUnlessNoRedirect)
 TEST(WebRequestRedirect, CookieAndAuthorizationLinesStayWithTheFirstHost)
 {
     LoopbackServer other(ok_answer("elsewhere"), "127.0.0.12");
-    LoopbackServer first(
-        http_answer("HTTP/1.1 302 Found", "Location: " + other.base_url() + "/land\r\n", ""), "127.0.0.2");
+    LoopbackServer first(http_answer("HTTP/1.1 302 Found", "Location: " + other.base_url() + "/land\r\n", ""),
+                         "127.0.0.2");
     std::string cookies = "sid=secret";
-    const Bytes body = web_request(first.base_url() + "/go",
-                                   {.cookies = &cookies, .extra_headers = "Authorization: Basic eDp5\r\nX-Keep: 1",
-                                    .add_default_headers = false});
+    const Bytes body = web_request(
+        first.base_url() + "/go",
+        {.cookies = &cookies, .extra_headers = "Authorization: Basic eDp5\r\nX-Keep: 1", .add_default_headers = false});
     EXPECT_EQ(text_of(body), "elsewhere");
     EXPECT_NE(first.last_request().find("\r\nCookie: sid=secret\r\n"), std::string::npos);
     EXPECT_NE(first.last_request().find("\r\nAuthorization: Basic eDp5\r\n"), std::string::npos);
-    EXPECT_EQ(other.last_request(), "GET /land HTTP/1.1\r\nHost: " + other.host_port() + "\r\n" +
-                                        agent_line + "X-Keep: 1\r\n\r\n");
+    EXPECT_EQ(other.last_request(),
+              "GET /land HTTP/1.1\r\nHost: " + other.host_port() + "\r\n" + agent_line + "X-Keep: 1\r\n\r\n");
 }
 
 TEST(WebRequestRedirect, EndlessRedirectsStopAfterABoundedNumberOfHops)
@@ -462,10 +458,10 @@ TEST(WebRequestProxy, HttpProxyGetsTheAbsoluteFormRequest)
     const std::string url = "http://127.0.0.5:81/p?q=1";
     const Bytes body = web_request(url, {.proxy = proxy.host_port()});
     EXPECT_EQ(text_of(body), "via proxy");
-    EXPECT_EQ(proxy.last_request(), "GET http://127.0.0.5:81/p?q=1 HTTP/1.1\r\n"
-                                    "Host: 127.0.0.5:81\r\n" + agent_line +
-                                        "Accept: */*\r\nReferer: " + url +
-                                        "\r\nAccept-Language: zh-cn\r\n\r\n");
+    EXPECT_EQ(proxy.last_request(),
+              "GET http://127.0.0.5:81/p?q=1 HTTP/1.1\r\n"
+              "Host: 127.0.0.5:81\r\n" +
+                  agent_line + "Accept: */*\r\nReferer: " + url + "\r\nAccept-Language: zh-cn\r\n\r\n");
 }
 
 TEST(WebRequestProxy, SocksProxyRelaysToTheTarget)
@@ -516,15 +512,14 @@ TEST_F(WebRequestTls, RedirectsCrossBetweenHttpAndHttps)
     LoopbackServer plain(
         [this](const std::string& request, int) {
             if (request.rfind("GET /up", 0) == 0) {
-                return ScriptedReply{http_answer("HTTP/1.1 302 Found",
-                                                 "Location: " + tls_.base_url() + "/secure\r\n", "")};
+                return ScriptedReply{
+                    http_answer("HTTP/1.1 302 Found", "Location: " + tls_.base_url() + "/secure\r\n", "")};
             }
             return ScriptedReply{ok_answer("plain again")};
         },
         "127.0.0.1");
     EXPECT_EQ(text_of(web_request(plain.base_url() + "/up")), "secure");
-    EXPECT_EQ(text_of(web_request(tls_.base_url() + "/to?url=" + plain.base_url() + "/down")),
-              "plain again");
+    EXPECT_EQ(text_of(web_request(tls_.base_url() + "/to?url=" + plain.base_url() + "/down")), "plain again");
 }
 
 TEST_F(WebRequestTls, HttpsThroughAnHttpProxyTunnels)
@@ -534,8 +529,7 @@ TEST_F(WebRequestTls, HttpsThroughAnHttpProxyTunnels)
     EXPECT_EQ(text_of(body), "secure");
     ASSERT_EQ(proxy.handshakes().size(), 1u);
     const std::string host = "127.0.0.1:" + std::to_string(tls_.port());
-    EXPECT_EQ(proxy.handshakes()[0], "CONNECT " + host + " HTTP/1.1\r\nHost: " + host + "\r\n" +
-                                         agent_line + "\r\n");
+    EXPECT_EQ(proxy.handshakes()[0], "CONNECT " + host + " HTTP/1.1\r\nHost: " + host + "\r\n" + agent_line + "\r\n");
 }
 
 }  // namespace

@@ -14,17 +14,14 @@
 
 namespace {
 
-const std::string agent_line =
-    "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
-
+const std::string agent_line = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
 
 // Requests without a proxy use the environment's proxy setting: keep it empty here.
 class WinHttpRequestTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                 "all_proxy", "ALL_PROXY"}) {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
             ::unsetenv(name);
         }
     }
@@ -34,17 +31,23 @@ TEST_F(WinHttpRequestTest, AccessCodeCallSendsExactlyTheseLinesInThisOrder)
 {
     LoopbackServer server(ok_answer("{\"kami\":\"K1\"}"), "127.0.0.6");
     const std::string url = server.base_url() + "/index/index/chaxun.html";
-    const Bytes body = winhttp_request(
-        url, {.method = 1, .body = "xz=1", .extra_headers = "X-Requested-With: XMLHttpRequest"});
+    const Bytes body =
+        winhttp_request(url, {.method = 1, .body = "xz=1", .extra_headers = "X-Requested-With: XMLHttpRequest"});
     EXPECT_EQ(text_of(body), "{\"kami\":\"K1\"}");
-    EXPECT_EQ(server.last_request(), "POST /index/index/chaxun.html HTTP/1.1\r\n"
-                                     "Host: " + server.host_port() + "\r\n"
-                                     "X-Requested-With: XMLHttpRequest\r\n"
-                                     "Accept: */*\r\n"
-                                     "Referer: " + url + "\r\n"
-                                     "Accept-Language: zh-cn\r\n" + agent_line +
-                                         "Content-Type: application/x-www-form-urlencoded\r\n"
-                                         "Content-Length: 4\r\n\r\nxz=1");
+    EXPECT_EQ(server.last_request(),
+              "POST /index/index/chaxun.html HTTP/1.1\r\n"
+              "Host: " +
+                  server.host_port() +
+                  "\r\n"
+                  "X-Requested-With: XMLHttpRequest\r\n"
+                  "Accept: */*\r\n"
+                  "Referer: " +
+                  url +
+                  "\r\n"
+                  "Accept-Language: zh-cn\r\n" +
+                  agent_line +
+                  "Content-Type: application/x-www-form-urlencoded\r\n"
+                  "Content-Length: 4\r\n\r\nxz=1");
 }
 
 TEST_F(WinHttpRequestTest, ALineBreakInTheAddressAddsNoHeaderLine)
@@ -54,8 +57,7 @@ TEST_F(WinHttpRequestTest, ALineBreakInTheAddressAddsNoHeaderLine)
     EXPECT_EQ(text_of(winhttp_request(url)), "ok");
     EXPECT_EQ(server.last_request(), "GET /h%0D%0AX-Injected:%201 HTTP/1.1\r\nHost: " + server.host_port() +
                                          "\r\nAccept: */*\r\nReferer: " + server.base_url() +
-                                         "/h%0D%0AX-Injected: 1\r\nAccept-Language: zh-cn\r\n" + agent_line +
-                                         "\r\n");
+                                         "/h%0D%0AX-Injected: 1\r\nAccept-Language: zh-cn\r\n" + agent_line + "\r\n");
 }
 
 TEST_F(WinHttpRequestTest, TheTargetGoesOutWhole)
@@ -71,8 +73,7 @@ TEST_F(WinHttpRequestTest, TheTargetGoesOutWhole)
         {"#only", "GET /#only HTTP/1.1"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(text_of(winhttp_request(server.base_url() + c.rest, {.add_default_headers = false})), "ok")
-            << c.rest;
+        EXPECT_EQ(text_of(winhttp_request(server.base_url() + c.rest, {.add_default_headers = false})), "ok") << c.rest;
         const std::string request = server.last_request();
         EXPECT_EQ(request.substr(0, request.find("\r\n")), c.request_line) << c.rest;
     }
@@ -88,9 +89,9 @@ TEST_F(WinHttpRequestTest, TimeoutValues)
     LoopbackServer server(ok_answer("ok"), "127.0.0.6");
     for (const Case& c : cases) {
         auto object = HttpRequestObject::create();
-        winhttp_request(server.base_url() + "/t",
-                        {}, {.timeout_seconds = c.timeout_seconds.value_or(WinHttpRequestOptions{}.timeout_seconds),
-                             .request_object = object.get()});
+        winhttp_request(server.base_url() + "/t", {},
+                        {.timeout_seconds = c.timeout_seconds.value_or(WinHttpRequestOptions{}.timeout_seconds),
+                         .request_object = object.get()});
         const RequestTimeouts& set = object->timeouts();
         EXPECT_EQ(set.resolve_ms, c.expected_ms);
         EXPECT_EQ(set.connect_ms, c.expected_ms);
@@ -111,12 +112,13 @@ TEST_F(WinHttpRequestTest, TimeoutValues)
 TEST_F(WinHttpRequestTest, ASilentServerEndsTheExchangeAfterTheTimeout)
 {
     LoopbackServer server(
-        [](const std::string&, int) { return ScriptedReply{ok_answer("late"), false, 4000}; },
+        [](const std::string&, int) {
+            return ScriptedReply{ok_answer("late"), false, 4000};
+        },
         "127.0.0.6");
     int status = -1;
     std::string headers = "stale";
-    const Bytes body = winhttp_request(server.base_url() + "/slow",
-                                       {.response_headers = &headers},
+    const Bytes body = winhttp_request(server.base_url() + "/slow", {.response_headers = &headers},
                                        {.status_code = &status, .timeout_seconds = 1});
     EXPECT_TRUE(body.empty());
     EXPECT_EQ(status, 0);
@@ -207,9 +209,9 @@ TEST_F(WinHttpRequestTest, HeaderLines)
     };
     LoopbackServer server(ok_answer("ok"), "127.0.0.6");
     for (const Case& c : cases) {
-        winhttp_request(server.base_url() + "/h",
-                        {.extra_headers = c.extra_headers, .add_default_headers = false,
-                         .fix_header_case = c.fix_header_case});
+        winhttp_request(
+            server.base_url() + "/h",
+            {.extra_headers = c.extra_headers, .add_default_headers = false, .fix_header_case = c.fix_header_case});
         EXPECT_EQ(server.last_request(),
                   "GET /h HTTP/1.1\r\nHost: " + server.host_port() + "\r\n" + c.expected + "\r\n")
             << c.name;
@@ -225,8 +227,9 @@ TEST_F(WinHttpRequestTest, ProxyCredentials)
     EXPECT_EQ(text_of(winhttp_request(url, {.proxy = proxy.host_port(), .add_default_headers = false},
                                       {.user_name = "user", .password = "pass"})),
               "via proxy");
-    EXPECT_EQ(proxy.last_request(), "GET http://127.0.0.8:82/p HTTP/1.1\r\nHost: 127.0.0.8:82\r\n"
-                                    "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n");
+    EXPECT_EQ(proxy.last_request(),
+              "GET http://127.0.0.8:82/p HTTP/1.1\r\nHost: 127.0.0.8:82\r\n"
+              "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n");
 
     // Credentials for the server: no Proxy-Authorization line.
     winhttp_request(url, {.proxy = proxy.host_port(), .add_default_headers = false},
@@ -239,13 +242,12 @@ TEST_F(WinHttpRequestTest, ProxyCredentials)
                                       {.proxy = "https=" + proxy.host_port(), .add_default_headers = false},
                                       {.user_name = "user", .password = "pass"})),
               "direct");
-    EXPECT_EQ(server_direct.last_request(),
-              "GET /d HTTP/1.1\r\nHost: " + server_direct.host_port() + "\r\n\r\n");
+    EXPECT_EQ(server_direct.last_request(), "GET /d HTTP/1.1\r\nHost: " + server_direct.host_port() + "\r\n\r\n");
 
     // A user name without a proxy sets no credentials at all.
     LoopbackServer server(ok_answer("direct"), "127.0.0.6");
-    winhttp_request(server.base_url() + "/d",
-                    {.add_default_headers = false}, {.user_name = "user", .password = "pass"});
+    winhttp_request(server.base_url() + "/d", {.add_default_headers = false},
+                    {.user_name = "user", .password = "pass"});
     EXPECT_EQ(server.last_request(), "GET /d HTTP/1.1\r\nHost: " + server.host_port() + "\r\n\r\n");
 }
 
@@ -257,8 +259,8 @@ TEST_F(WinHttpRequestTest, ProxyCredentialsThroughATunnelReachOnlyTheProxy)
     }
     net_set_extra_ca_file(tls.certificate_path());
     RelayProxy proxy(RelayProxy::Kind::http_connect, "127.0.0.7");
-    const Bytes body = winhttp_request(tls.base_url() + "/secure",
-                                       {.proxy = proxy.host_port()}, {.user_name = "user", .password = "pass"});
+    const Bytes body = winhttp_request(tls.base_url() + "/secure", {.proxy = proxy.host_port()},
+                                       {.user_name = "user", .password = "pass"});
     net_set_extra_ca_file("");
     EXPECT_EQ(text_of(body), "secure");
     ASSERT_EQ(proxy.handshakes().size(), 1u);
@@ -277,11 +279,12 @@ TEST_F(WinHttpRequestTest, CookieTextLosesItsNameAndMerges)
 
     std::string cookies = "Cookie: a=1";
     std::string response_cookies;
-    winhttp_request(url, {.cookies = &cookies, .response_cookies = &response_cookies,
-                          .auto_merge_cookies = false, .add_default_headers = false});
+    winhttp_request(url, {.cookies = &cookies,
+                          .response_cookies = &response_cookies,
+                          .auto_merge_cookies = false,
+                          .add_default_headers = false});
     EXPECT_EQ(cookies, " a=1");  // the space before the first cookie stays
-    EXPECT_EQ(server.last_request(),
-              "GET /c HTTP/1.1\r\nHost: " + server.host_port() + "\r\nCookie:  a=1\r\n\r\n");
+    EXPECT_EQ(server.last_request(), "GET /c HTTP/1.1\r\nHost: " + server.host_port() + "\r\nCookie:  a=1\r\n\r\n");
     EXPECT_EQ(response_cookies, "k=v; m=n");
 
     cookies = "cookie: a=1; m=old";
@@ -292,13 +295,12 @@ TEST_F(WinHttpRequestTest, CookieTextLosesItsNameAndMerges)
 
 TEST_F(WinHttpRequestTest, StatusHeadersAndFailures)
 {
-    LoopbackServer server(http_answer("HTTP/1.1 404 Not Found", "X-Why: gone\r\n", "missing"),
-                          "127.0.0.6");
+    LoopbackServer server(http_answer("HTTP/1.1 404 Not Found", "X-Why: gone\r\n", "missing"), "127.0.0.6");
     int status = 0;
     std::string headers;
-    EXPECT_EQ(text_of(winhttp_request(server.base_url() + "/nf",
-                                      {.response_headers = &headers}, {.status_code = &status})),
-              "missing");
+    EXPECT_EQ(
+        text_of(winhttp_request(server.base_url() + "/nf", {.response_headers = &headers}, {.status_code = &status})),
+        "missing");
     EXPECT_EQ(status, 404);
     EXPECT_EQ(headers, "X-Why: gone\r\nContent-Length: 7\r\n");  // no status line
 
@@ -307,11 +309,11 @@ TEST_F(WinHttpRequestTest, StatusHeadersAndFailures)
     std::string cookies = "a=1";
     std::string response_cookies = "stale";
     status = -1;
-    EXPECT_TRUE(winhttp_request("http://127.0.0.9:" + std::to_string(server.port()) + "/x",
-                                {.cookies = &cookies, .response_cookies = &response_cookies,
-                                 .response_headers = &headers},
-                                {.status_code = &status})
-                    .empty());
+    EXPECT_TRUE(
+        winhttp_request("http://127.0.0.9:" + std::to_string(server.port()) + "/x",
+                        {.cookies = &cookies, .response_cookies = &response_cookies, .response_headers = &headers},
+                        {.status_code = &status})
+            .empty());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(headers, "");
     EXPECT_EQ(response_cookies, "a=1");
@@ -348,18 +350,17 @@ TEST_F(WinHttpRequestTest, BodiesAndRedirects)
         "127.0.0.6");
     // The body text goes out whatever the method; body bytes win over it.
     winhttp_request(server.base_url() + "/b", {.body = "t=1", .add_default_headers = false});
-    EXPECT_EQ(server.last_request(), "GET /b HTTP/1.1\r\nHost: " + server.host_port() +
-                                         "\r\nContent-Length: 3\r\n\r\nt=1");
+    EXPECT_EQ(server.last_request(),
+              "GET /b HTTP/1.1\r\nHost: " + server.host_port() + "\r\nContent-Length: 3\r\n\r\nt=1");
     winhttp_request(server.base_url() + "/b", {.method = 3, .body = "t=1", .add_default_headers = false},
                     {.body_bytes = Bytes{'B'}});
-    EXPECT_EQ(server.last_request(), "PUT /b HTTP/1.1\r\nHost: " + server.host_port() +
-                                         "\r\nContent-Length: 1\r\n\r\nB");
+    EXPECT_EQ(server.last_request(),
+              "PUT /b HTTP/1.1\r\nHost: " + server.host_port() + "\r\nContent-Length: 1\r\n\r\nB");
 
     int status = 0;
     EXPECT_EQ(text_of(winhttp_request(server.base_url() + "/jump", {}, {.status_code = &status})), "landed");
     EXPECT_EQ(status, 200);
-    EXPECT_EQ(text_of(winhttp_request(server.base_url() + "/jump",
-                                      {.no_redirect = true}, {.status_code = &status})),
+    EXPECT_EQ(text_of(winhttp_request(server.base_url() + "/jump", {.no_redirect = true}, {.status_code = &status})),
               "jump");
     EXPECT_EQ(status, 302);
 }
@@ -375,10 +376,8 @@ TEST_F(WinHttpRequestTest, ABorrowedObjectKeepsItsCookiesBetweenCalls)
     auto object = HttpRequestObject::create();
     ASSERT_TRUE(object);
     const std::string url = server.base_url() + "/s";
-    EXPECT_EQ(text_of(winhttp_request(url, {.add_default_headers = false}, {.request_object = object.get()})),
-              "first");
-    EXPECT_EQ(text_of(winhttp_request(url, {.add_default_headers = false}, {.request_object = object.get()})),
-              "again");
+    EXPECT_EQ(text_of(winhttp_request(url, {.add_default_headers = false}, {.request_object = object.get()})), "first");
+    EXPECT_EQ(text_of(winhttp_request(url, {.add_default_headers = false}, {.request_object = object.get()})), "again");
     EXPECT_NE(server.last_request().find("\r\nCookie: sess=42\r\n"), std::string::npos);
 
     // A new object shares nothing with it.

@@ -188,16 +188,16 @@ TEST(JsonBadInput, InvalidUtf8IsRefusedByTheParser)
 {
     // Inside a document texts are UTF-8; whatever reaches the parser is checked.
     const char* cases[] = {
-        "\"\x80\"",             // continuation byte alone
-        "\"\xc3\"",             // cut short
-        "\"\xc3\x28\"",         // bad continuation
-        "\"\xc0\xaf\"",         // overlong
-        "\"\xe0\x80\xaf\"",     // overlong
-        "\"\xed\xa0\"",         // a surrogate's form cut short
-        "\"\xf4\x90\x80\x80\"", // above U+10FFFF
+        "\"\x80\"",              // continuation byte alone
+        "\"\xc3\"",              // cut short
+        "\"\xc3\x28\"",          // bad continuation
+        "\"\xc0\xaf\"",          // overlong
+        "\"\xe0\x80\xaf\"",      // overlong
+        "\"\xed\xa0\"",          // a surrogate's form cut short
+        "\"\xf4\x90\x80\x80\"",  // above U+10FFFF
         "\"\xf8\x88\x80\x80\x80\"",
         "\"\xff\"",
-        "[\xc3\xa9]",  // valid UTF-8, but outside a string
+        "[\xc3\xa9]",      // valid UTF-8, but outside a string
         "[\xed\xa0\x80]",  // a kept lone surrogate, outside a string
     };
     using detail::JsonTextEncoding;
@@ -225,7 +225,9 @@ TEST(JsonBadInput, InvalidBytesInAnswersBecomeReplacementCharacters)
     // The answer path: UTF-8 bytes to GBK, then parse. Bytes that are not UTF-8
     // (or not GBK) become replacement characters, and the document still reads.
     JsonDocument document;
-    ASSERT_TRUE(document.parse(utf8_to_gbk(std::string_view("{\"msg\":\"a\xff\xfe" "b\",\"code\":1}"))));
+    ASSERT_TRUE(
+        document.parse(utf8_to_gbk(std::string_view("{\"msg\":\"a\xff\xfe"
+                                                    "b\",\"code\":1}"))));
     EXPECT_EQ(document.get_text("code"), "1");
     EXPECT_EQ(document.get_text("msg").front(), 'a');
     EXPECT_EQ(document.get_text("msg").back(), 'b');

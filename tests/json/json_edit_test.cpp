@@ -312,9 +312,9 @@ TEST(JsonEdit, KindCodes)
         int kind;
     };
     const Case cases[] = {
-        {"t", 6},        {"n", 2},       {"b", 1},   {"o", 4},       {"a", 5},          {"z", 0},
-        {"missing", 0},  {"o.none", 0},  {"", 4},    {"none.x", -1}, {"z.x", -1},       {"t.x", -1},
-        {"a[0]", 0},     {"a[0].x", -1}, {"a..b", -1}, {"da.t", 6},  {"da.none.x", -1},
+        {"t", 6},       {"n", 2},       {"b", 1},     {"o", 4},       {"a", 5},          {"z", 0},
+        {"missing", 0}, {"o.none", 0},  {"", 4},      {"none.x", -1}, {"z.x", -1},       {"t.x", -1},
+        {"a[0]", 0},    {"a[0].x", -1}, {"a..b", -1}, {"da.t", 6},    {"da.none.x", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -39,8 +39,8 @@ TEST(JsonRead, ParseResultAndRootText)
         const char* root_text;
     };
     const Case cases[] = {
-        {"", false, ""},           // absent
-        {"  \r\n\t", false, ""},   // blank: absent
+        {"", false, ""},          // absent
+        {"  \r\n\t", false, ""},  // blank: absent
         {"not json", false, "null"},
         {"{\"a\":", false, "null"},
         {"0", true, "0"},
@@ -72,12 +72,9 @@ TEST(JsonRead, DirectTakesTheValueAsItIs)
     };
     const Case cases[] = {
         {"", false, "null"},  // an empty text is invalid
-        {"  ", false, "null"},
-        {"\"\"", true, "\"\""},
-        {"\"abc\"", true, "\"abc\""},
-        {"\"{\\\"a\\\":1}\"", true, "\"{\\\"a\\\":1}\""},
-        {"null", false, "null"},
-        {"[1]", true, "[1]"},
+        {"  ", false, "null"},        {"\"\"", true, "\"\""},
+        {"\"abc\"", true, "\"abc\""}, {"\"{\\\"a\\\":1}\"", true, "\"{\\\"a\\\":1}\""},
+        {"null", false, "null"},      {"[1]", true, "[1]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -154,7 +151,7 @@ TEST(JsonRead, GetObjectOfCodeThenToText)
         {R"({"code":null})", "null"},
         {R"({"code":true})", "true"},
         {R"({"code":{"a":[1]}})", "{\"a\":[1]}"},
-        {R"({"code":1,"x":1e400})", "1"},  // one value out of a double's range spoils nothing else
+        {R"({"code":1,"x":1e400})", "1"},     // one value out of a double's range spoils nothing else
         {R"({"code":2,"x":"\ud800"})", "2"},  // nor does half a surrogate pair
         {R"({"other":1})", ""},
         {R"([1,2])", ""},
@@ -227,14 +224,10 @@ TEST(JsonRead, ResolvePathRewritesTheCallersPath)
         bool exists;
     };
     const Case cases[] = {
-        {"code", "da.code", true},
-        {"da.code", "da.code", true},
-        {"", "da", true},
-        {"da", "da", true},
-        {"[0]", "da[0]", false},
-        {"n", "da.n", false},  // null: not a node with a value
-        {"none", "da.none", false},
-        {"da.none", "da.da.none", false},
+        {"code", "da.code", true},  {"da.code", "da.code", true},
+        {"", "da", true},           {"da", "da", true},
+        {"[0]", "da[0]", false},    {"n", "da.n", false},  // null: not a node with a value
+        {"none", "da.none", false}, {"da.none", "da.da.none", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -281,15 +274,55 @@ TEST(JsonRead, WriterEscapeListBoundaries)
         bool escaped;
     };
     const Case cases[] = {
-        {0x1F, true},    {0x20, false},   {0x7E, false},   {0x7F, true},    {0x9F, true},    {0xA0, false},
-        {0xAC, false},   {0xAD, true},    {0xAE, false},   {0x5FF, false},  {0x600, true},   {0x604, true},
-        {0x605, false},  {0x70E, false},  {0x70F, true},   {0x710, false},  {0x17B3, false}, {0x17B4, true},
-        {0x17B5, true},  {0x17B6, false}, {0x200B, false}, {0x200C, true},  {0x200F, true},  {0x2010, false},
-        {0x2027, false}, {0x2028, true},  {0x202F, true},  {0x2030, false}, {0x205F, false}, {0x2060, true},
-        {0x206F, true},  {0x2070, false}, {0x2400, false}, {0xFEFE, false}, {0xFEFF, true},  {0xFF00, false},
-        {0xFFEF, false}, {0xFFF0, true},  {0xFFFD, true},  {0xFFFF, true},  {0x10000, false}, {0x1F600, false},
+        {0x1F, true},
+        {0x20, false},
+        {0x7E, false},
+        {0x7F, true},
+        {0x9F, true},
+        {0xA0, false},
+        {0xAC, false},
+        {0xAD, true},
+        {0xAE, false},
+        {0x5FF, false},
+        {0x600, true},
+        {0x604, true},
+        {0x605, false},
+        {0x70E, false},
+        {0x70F, true},
+        {0x710, false},
+        {0x17B3, false},
+        {0x17B4, true},
+        {0x17B5, true},
+        {0x17B6, false},
+        {0x200B, false},
+        {0x200C, true},
+        {0x200F, true},
+        {0x2010, false},
+        {0x2027, false},
+        {0x2028, true},
+        {0x202F, true},
+        {0x2030, false},
+        {0x205F, false},
+        {0x2060, true},
+        {0x206F, true},
+        {0x2070, false},
+        {0x2400, false},
+        {0xFEFE, false},
+        {0xFEFF, true},
+        {0xFF00, false},
+        {0xFFEF, false},
+        {0xFFF0, true},
+        {0xFFFD, true},
+        {0xFFFF, true},
+        {0x10000, false},
+        {0x1F600, false},
         // A kept lone surrogate has no UTF-8 form: it is written as its escape.
-        {0xD7FF, false}, {0xD800, true},  {0xDBFF, true},  {0xDC00, true},  {0xDFFF, true},  {0xE000, false},
+        {0xD7FF, false},
+        {0xD800, true},
+        {0xDBFF, true},
+        {0xDC00, true},
+        {0xDFFF, true},
+        {0xE000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<unsigned>(c.code_point));

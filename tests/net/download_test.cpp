@@ -32,8 +32,7 @@ class DownloadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                 "all_proxy", "ALL_PROXY"}) {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
             ::unsetenv(name);
         }
     }
@@ -134,19 +133,17 @@ TEST_F(DownloadTest, FileThroughARedirectHoldsOnlyTheFinalBody)
     LoopbackServer server(
         [&content](const std::string& request, int) {
             if (request.find(" /latest ") != std::string::npos) {
-                return ScriptedReply{http_answer("HTTP/1.1 302 Found", "Location: /v2\r\n",
-                                                 std::string(2000, 'r'))};
+                return ScriptedReply{http_answer("HTTP/1.1 302 Found", "Location: /v2\r\n", std::string(2000, 'r'))};
             }
             return ScriptedReply{http_answer("HTTP/1.1 200 OK", "", content)};
         },
         "127.0.0.10");
     const std::filesystem::path target = folder_ / "marvoli";
     std::vector<std::pair<std::uint64_t, std::uint64_t>> notifications;
-    EXPECT_EQ(download_to_file(server.base_url() + "/latest", target.string(),
-                               [&](std::uint64_t count, std::uint64_t total) {
-                                   notifications.emplace_back(count, total);
-                               }),
-              download_ok);
+    EXPECT_EQ(
+        download_to_file(server.base_url() + "/latest", target.string(),
+                         [&](std::uint64_t count, std::uint64_t total) { notifications.emplace_back(count, total); }),
+        download_ok);
     EXPECT_TRUE(read_file(target) == content) << read_file(target).size() << " bytes written";
     ASSERT_EQ(server.requests().size(), 2u);
     for (const auto& [count, total] : notifications) {
@@ -161,8 +158,7 @@ TEST_F(DownloadTest, FailureLeavesTheExistingFileAlone)
     std::ofstream(target) << "old program";
     LoopbackServer server(http_answer("HTTP/1.1 404 Not Found", "", "missing"), "127.0.0.10");
     EXPECT_NE(download_to_file(server.base_url() + "/new", target.string()), download_ok);
-    EXPECT_NE(download_to_file("http://127.0.0.11:" + std::to_string(server.port()) + "/new",
-                               target.string()),
+    EXPECT_NE(download_to_file("http://127.0.0.11:" + std::to_string(server.port()) + "/new", target.string()),
               download_ok);
     EXPECT_EQ(read_file(target), "old program");
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"marvoli"});

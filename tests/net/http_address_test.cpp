@@ -40,8 +40,8 @@ TEST(ParseHttpUrl, Cases)
 
 TEST(ParseHttpUrl, AddressesThatCannotBeRead)
 {
-    for (const char* url : {"ftp://h/x", "http:///x", "http://:80/", "http://u@/x", "http://h:0/",
-                            "http://h:65536/", "http://h:8x/", "http://[::1/x", "http://[::1]x/"}) {
+    for (const char* url : {"ftp://h/x", "http:///x", "http://:80/", "http://u@/x", "http://h:0/", "http://h:65536/",
+                            "http://h:8x/", "http://[::1/x", "http://[::1]x/"}) {
         EXPECT_FALSE(parse_http_url(url).has_value()) << url;
     }
 }

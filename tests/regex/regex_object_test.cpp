@@ -122,17 +122,16 @@ TEST_P(RegexReplace, GivesTheSubjectWithMatchesReplaced)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegexReplace,
-    testing::Values(
-        ReplaceCase{"Global", "(\\d)", "a1b2", {}, "<$1>", "a<1>b<2>"},
-        ReplaceCase{"FirstOnly", "(\\d)", "a1b2", {.global = false}, "<$1>", "a<1>b2"},
-        ReplaceCase{"NoMatch", "z", "abc", {}, "-", "abc"},
-        ReplaceCase{"MatchBeforeAfterDollar", "b", "abc", {}, "[$`|$&|$'|$$]", "a[a|b|c|$]c"},
-        ReplaceCase{"UnknownReferencesStay", "(b)", "abc", {}, "$0$2$x$", "a$0$2$x$c"},
-        ReplaceCase{"OneDigitWhenTwoNameNoGroup", "(b)", "abc", {}, "$10", "ab0c"},
-        ReplaceCase{"TwoDigits", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "abcdefghij", {}, "$10$01", "ja"},
-        ReplaceCase{"GroupThatDidNotTakePart", "(x)?b", "abc", {}, "[$1]", "a[]c"},
-        ReplaceCase{"ChineseText", "(中)", "一中二中", {}, "「$1」", "一「中」二「中」"},
-        ReplaceCase{"EmptyMatches", "x*", "ab", {}, "-", "-a-b-"}),
+    testing::Values(ReplaceCase{"Global", "(\\d)", "a1b2", {}, "<$1>", "a<1>b<2>"},
+                    ReplaceCase{"FirstOnly", "(\\d)", "a1b2", {.global = false}, "<$1>", "a<1>b2"},
+                    ReplaceCase{"NoMatch", "z", "abc", {}, "-", "abc"},
+                    ReplaceCase{"MatchBeforeAfterDollar", "b", "abc", {}, "[$`|$&|$'|$$]", "a[a|b|c|$]c"},
+                    ReplaceCase{"UnknownReferencesStay", "(b)", "abc", {}, "$0$2$x$", "a$0$2$x$c"},
+                    ReplaceCase{"OneDigitWhenTwoNameNoGroup", "(b)", "abc", {}, "$10", "ab0c"},
+                    ReplaceCase{"TwoDigits", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "abcdefghij", {}, "$10$01", "ja"},
+                    ReplaceCase{"GroupThatDidNotTakePart", "(x)?b", "abc", {}, "[$1]", "a[]c"},
+                    ReplaceCase{"ChineseText", "(中)", "一中二中", {}, "「$1」", "一「中」二「中」"},
+                    ReplaceCase{"EmptyMatches", "x*", "ab", {}, "-", "-a-b-"}),
     [](const testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
 TEST(RegexReplace, EmptyBeforeASearchAndAfterAFailedOne)

@@ -8,16 +8,15 @@
 
 namespace {
 
-const std::string status_pattern =
-    "激活卡密:(.*)<br>激活状态:(.*)<br>卡密类型:(.*)<br>激活时间:(.*)<br>到期时间:(.*)";
+const std::string status_pattern = "激活卡密:(.*)<br>激活状态:(.*)<br>卡密类型:(.*)<br>激活时间:(.*)<br>到期时间:(.*)";
 
 struct SearchCase {
     const char* name;
     std::string pattern;
     std::string subject;
     RegexSearchOptions options;
-    bool searched;                                // the result of search
-    std::vector<std::string> matches;             // every match text, in order
+    bool searched;                                 // the result of search
+    std::vector<std::string> matches;              // every match text, in order
     std::vector<std::vector<std::string>> groups;  // the group texts of each match; empty: not checked
 };
 

@@ -22,11 +22,11 @@
 
 #include "client/app_init.h"
 #include "client/client_state.h"
-#include "client/window/main_window_layout.h"
 #include "client/program_end.h"
-#include "client/skin/skin_data.h"
 #include "client/skin/skin_binding.h"
+#include "client/skin/skin_data.h"
 #include "client/skin/skin_host.h"
+#include "client/window/main_window_layout.h"
 #include "client/window/window_events.h"
 #include "platform/x86/x86_machine.h"
 #include "tests/client/recording_window.h"

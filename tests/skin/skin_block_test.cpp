@@ -28,10 +28,7 @@ ByteVector description_bytes()
 
 ByteVector block_bytes() { return {skin_block().begin(), skin_block().end()}; }
 
-ByteVector stream_of(const ByteVector& block)
-{
-    return {block.begin() + SKIN_BLOCK_STREAM_OFFSET, block.end()};
-}
+ByteVector stream_of(const ByteVector& block) { return {block.begin() + SKIN_BLOCK_STREAM_OFFSET, block.end()}; }
 
 std::uint32_t le32(const ByteVector& bytes, std::size_t at)
 {

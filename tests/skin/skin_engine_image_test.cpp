@@ -25,7 +25,7 @@ namespace {
 
 // The host module's functions and their argument words, as skin_host_api.h documents them.
 const std::map<std::string, unsigned> host_functions{
-    {"host_alloc", 1}, {"host_free", 1},     {"host_lzma_unpack", 4},
+    {"host_alloc", 1},      {"host_free", 1},     {"host_lzma_unpack", 4},
     {"host_set_scheme", 1}, {"host_set_font", 2}, {"host_set_color", 2},
 };
 
@@ -33,7 +33,10 @@ class PeImage {
 public:
     explicit PeImage(std::span<const unsigned char> bytes) : bytes_(bytes.begin(), bytes.end()) {}
 
-    std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(bytes_.at(at) | bytes_.at(at + 1) << 8); }
+    std::uint16_t u16(std::size_t at) const
+    {
+        return static_cast<std::uint16_t>(bytes_.at(at) | bytes_.at(at + 1) << 8);
+    }
     std::uint32_t u32(std::size_t at) const { return u16(at) | std::uint32_t{u16(at + 2)} << 16; }
 
     std::size_t nt() const { return u32(0x3C); }
@@ -77,7 +80,8 @@ public:
     bool is_code(std::uint32_t rva) const
     {
         return std::ranges::any_of(sections(), [rva](const Section& s) {
-            return rva >= s.virtual_address && rva - s.virtual_address < s.virtual_size && (s.characteristics & 0x20000000);
+            return rva >= s.virtual_address && rva - s.virtual_address < s.virtual_size &&
+                   (s.characteristics & 0x20000000);
         });
     }
 

@@ -22,13 +22,10 @@ TEST(SkinPalette, BlendMixesEachChannelAndRounds)
         unsigned base, over, alpha, expected;
     };
     const std::vector<Case> cases{
-        {0x000000, 0xFFFFFF, 0, 0x000000},
-        {0x000000, 0xFFFFFF, 255, 0xFFFFFF},
-        {0x000000, 0xFFFFFF, 128, 0x808080},
+        {0x000000, 0xFFFFFF, 0, 0x000000},     {0x000000, 0xFFFFFF, 255, 0xFFFFFF}, {0x000000, 0xFFFFFF, 128, 0x808080},
         {0xFF0000, 0x0000FF, 51, 0xCC0033},   // 204.0 red, 51.0 blue, channels kept apart
         {0x0A0A0A, 0x0B0B0B, 128, 0x0B0B0B},  // 10.5 rounds up
-        {0x102030, 0x102030, 77, 0x102030},
-        {0x000000, 0xFFFFFF, 999, 0xFFFFFF},  // alpha clamps to 255
+        {0x102030, 0x102030, 77, 0x102030},    {0x000000, 0xFFFFFF, 999, 0xFFFFFF},  // alpha clamps to 255
         {0xFF000000, 0x00000000, 0, 0x000000},  // bits above the colour are dropped
     };
     for (const Case& c : cases) {
@@ -44,16 +41,11 @@ TEST(SkinPalette, AlphaIsOpacityTimesLevelTimesStep)
         unsigned step, expected;
     };
     const std::vector<Case> cases{
-        {255, 6, 4, 24},      // the client's settings with the shipped step
-        {128, 6, 4, 12},      // 12.04, truncated
-        {0, 6, 4, 0},
-        {255, 0, 4, 0},
-        {255, 6, 0, 0},
-        {1000, 6, 4, 24},     // opacity clamps to 255
-        {-5, 6, 4, 0},
-        {255, -1, 4, 0},
-        {255, 255, 255, 255}, // clamps to 255
-        {255, 6, 300, 255},   // step clamps to 255 too
+        {255, 6, 4, 24},  // the client's settings with the shipped step
+        {128, 6, 4, 12},  // 12.04, truncated
+        {0, 6, 4, 0},       {255, 0, 4, 0},  {255, 6, 0, 0},       {1000, 6, 4, 24},  // opacity clamps to 255
+        {-5, 6, 4, 0},      {255, -1, 4, 0}, {255, 255, 255, 255},                    // clamps to 255
+        {255, 6, 300, 255},                                                           // step clamps to 255 too
     };
     for (const Case& c : cases) {
         const skin_aero aero = aero_of({c.opacity, 0, 0, c.level}, true);

@@ -40,12 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8ToGbkCase{"ServiceName", bytes_of(reinterpret_cast<const char*>(u8"星星清粉")),
                       raw({0xD0, 0xC7, 0xD0, 0xC7, 0xC7, 0xE5, 0xB7, 0xDB})},
         // Long ASCII runs around non-ASCII ones, as in a real answer.
-        Utf8ToGbkCase{"MixedAnswer",
-                      bytes_of(reinterpret_cast<const char*>(u8"{\"code\":200,\"msg\":\"星星清粉\",\"data\":\xff\"ok\"}")),
-                      "{\"code\":200,\"msg\":\"" + raw({0xD0, 0xC7, 0xD0, 0xC7, 0xC7, 0xE5, 0xB7, 0xDB}) +
-                          "\",\"data\":?\"ok\"}"},
-        Utf8ToGbkCase{"Empty", {}, ""},
-        Utf8ToGbkCase{"LeadingZeroByte", hex({0x00, 0x41}), ""},
+        Utf8ToGbkCase{
+            "MixedAnswer",
+            bytes_of(reinterpret_cast<const char*>(u8"{\"code\":200,\"msg\":\"星星清粉\",\"data\":\xff\"ok\"}")),
+            "{\"code\":200,\"msg\":\"" + raw({0xD0, 0xC7, 0xD0, 0xC7, 0xC7, 0xE5, 0xB7, 0xDB}) +
+                "\",\"data\":?\"ok\"}"},
+        Utf8ToGbkCase{"Empty", {}, ""}, Utf8ToGbkCase{"LeadingZeroByte", hex({0x00, 0x41}), ""},
         Utf8ToGbkCase{"StopsAtZeroByte", hex({0x41, 0x00, 0x42}), "A"},
         Utf8ToGbkCase{"EuroSign", hex({0xE2, 0x82, 0xAC}), raw({0x80})},
         Utf8ToGbkCase{"IdeographicSpace", hex({0xE3, 0x80, 0x80}), raw({0xA1, 0xA1})},

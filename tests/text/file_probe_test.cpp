@@ -41,24 +41,15 @@ TEST_F(FileProbe, AnswersForFilesFoldersAndMissingPaths)
         std::string tail;
         bool exists;
     } cases[] = {
-        {"/update.exe", true},
-        {"\\update.exe", true},         // the other separator
-        {"/sub\\inner.txt", true},      // both mixed
-        {"\\sub/inner.txt", true},
-        {"/sub", false},                // a folder
-        {"/sub/", false},
-        {"/missing.exe", false},
-        {"/nofolder/update.exe", false},
-        {"/update.exe/", false},
-        {"/星星.txt", true},            // GBK name
-        {"/update.*", true},            // wildcards: first entry that matches
-        {"/upd?te.exe", true},
-        {"/??.txt", true},              // ? takes a whole character
-        {"/?.txt", false},
-        {"/*.none", false},
-        {"/d*", false},                 // first match is a folder
-        {"/*_file", true},
-        {"/s*/inner.txt", false},       // wildcards only in the last component
+        {"/update.exe", true},     {"\\update.exe", true},  // the other separator
+        {"/sub\\inner.txt", true},                          // both mixed
+        {"\\sub/inner.txt", true}, {"/sub", false},         // a folder
+        {"/sub/", false},          {"/missing.exe", false},  {"/nofolder/update.exe", false},
+        {"/update.exe/", false},   {"/星星.txt", true},                       // GBK name
+        {"/update.*", true},                                                  // wildcards: first entry that matches
+        {"/upd?te.exe", true},     {"/??.txt", true},                         // ? takes a whole character
+        {"/?.txt", false},         {"/*.none", false},       {"/d*", false},  // first match is a folder
+        {"/*_file", true},         {"/s*/inner.txt", false},                  // wildcards only in the last component
     };
     for (const auto& c : cases) EXPECT_EQ(file_exists(at(c.tail)), c.exists) << c.tail;
 }

@@ -65,7 +65,7 @@ TEST(TrimSpaces, HalfAndFullWidthSpacesOnly)
     } cases[] = {
         {"  abc  ", "abc"},
         {full_width_space + " abc" + full_width_space + full_width_space, "abc"},
-        {"\tabc\r\n", "\tabc\r\n"},                   // tabs, CR, LF stay
+        {"\tabc\r\n", "\tabc\r\n"},  // tabs, CR, LF stay
         {" a b ", "a b"},
         {"   ", ""},
         {full_width_space, ""},
@@ -88,7 +88,7 @@ TEST(SplitText, Pieces)
         {"", ";", {}},
         {"a; b; c", "; ", {"a", "b", "c"}},
         {"a;;b", ";", {"a", "", "b"}},
-        {"a;", ";", {"a"}},         // no empty last piece
+        {"a;", ";", {"a"}},  // no empty last piece
         {";a", ";", {"", "a"}},
         {";", ";", {""}},
         {"a;;", ";", {"a", ""}},

@@ -24,20 +24,23 @@ TEST_P(CommandLineSplit, GivesTheArgumentsAfterTheProgramPath)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineSplit,
-    ::testing::Values(
-        SplitCase{"no_argument", "\"C:\\my apps\\update.exe\"", {}},
-        SplitCase{"only_blanks_after_the_path", "\"C:\\my apps\\update.exe\"  \t ", {}},
-        SplitCase{"three_arguments", "\"C:\\app\\update.exe\" marvoli b c", {"marvoli", "b", "c"}},
-        SplitCase{"unquoted_path", "C:\\app\\update.exe marvoli", {"marvoli"}},
-        SplitCase{"quoted_with_spaces", "\"u.exe\" \"new client\" x", {"new client", "x"}},
-        SplitCase{"empty_quoted", "\"u.exe\" \"\"", {""}},
-        SplitCase{"quote_ends_unquoted_argument", "\"u.exe\" ab\"c d\"e", {"ab", "c d", "e"}},
-        SplitCase{"unclosed_quote_runs_to_the_end", "\"u.exe\" \"a b", {"a b"}},
-        SplitCase{"control_bytes_separate", "\"u.exe\"\x01" "a\x1f" "b\r\nc", {"a", "b", "c"}},
-        // A double-byte character whose second byte is a quote stays one character.
-        SplitCase{"double_byte_pairs", "\"u.exe\" \"\xb0\"x\" \xd0\xc2", {"\xb0\"x", "\xd0\xc2"}},
-        SplitCase{"lone_lead_byte_at_the_end", "\"u.exe\" a\xb0", {"a\xb0"}},
-        SplitCase{"path_quote_never_closed", "\"u.exe marvoli", {}}),
+    ::testing::Values(SplitCase{"no_argument", "\"C:\\my apps\\update.exe\"", {}},
+                      SplitCase{"only_blanks_after_the_path", "\"C:\\my apps\\update.exe\"  \t ", {}},
+                      SplitCase{"three_arguments", "\"C:\\app\\update.exe\" marvoli b c", {"marvoli", "b", "c"}},
+                      SplitCase{"unquoted_path", "C:\\app\\update.exe marvoli", {"marvoli"}},
+                      SplitCase{"quoted_with_spaces", "\"u.exe\" \"new client\" x", {"new client", "x"}},
+                      SplitCase{"empty_quoted", "\"u.exe\" \"\"", {""}},
+                      SplitCase{"quote_ends_unquoted_argument", "\"u.exe\" ab\"c d\"e", {"ab", "c d", "e"}},
+                      SplitCase{"unclosed_quote_runs_to_the_end", "\"u.exe\" \"a b", {"a b"}},
+                      SplitCase{"control_bytes_separate",
+                                "\"u.exe\"\x01"
+                                "a\x1f"
+                                "b\r\nc",
+                                {"a", "b", "c"}},
+                      // A double-byte character whose second byte is a quote stays one character.
+                      SplitCase{"double_byte_pairs", "\"u.exe\" \"\xb0\"x\" \xd0\xc2", {"\xb0\"x", "\xd0\xc2"}},
+                      SplitCase{"lone_lead_byte_at_the_end", "\"u.exe\" a\xb0", {"a\xb0"}},
+                      SplitCase{"path_quote_never_closed", "\"u.exe marvoli", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RebuildCase {

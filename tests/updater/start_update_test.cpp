@@ -66,12 +66,12 @@ TEST_P(StartUpdateArguments, TakesTheFirstArgumentShowsTheWaitingTextAndStartsOn
     EXPECT_EQ(started_workers.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, StartUpdateArguments,
-    ::testing::Values(ArgumentCase{"one", "\"/opt/app/update\" marvoli", "marvoli"},
-                      ArgumentCase{"three", "\"/opt/app/update\" first second third", "first"},
-                      ArgumentCase{"quoted_with_spaces", "\"/opt/app/update\" \"new client\" x", "new client"},
-                      ArgumentCase{"empty_quoted", "\"/opt/app/update\" \"\"", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLines, StartUpdateArguments,
+                         ::testing::Values(ArgumentCase{"one", "\"/opt/app/update\" marvoli", "marvoli"},
+                                           ArgumentCase{"three", "\"/opt/app/update\" first second third", "first"},
+                                           ArgumentCase{"quoted_with_spaces", "\"/opt/app/update\" \"new client\" x",
+                                                        "new client"},
+                                           ArgumentCase{"empty_quoted", "\"/opt/app/update\" \"\"", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -111,10 +111,10 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
     const std::string new_program =
         "#!/bin/sh\ntouch \"$(dirname \"$0\")/new-client-started\"\nexit 0\n" + distinct_bytes(3 * 1024 * 1024, 3);
     write_whole_file(scratch.path() + "/new-build", new_program);
-    ASSERT_TRUE(sim.start(sim_args("127.0.21.3", state.path(),
-                                   {"--version", "2.03", "--update-name", "marvoli", "--update-file",
-                                    scratch.path() + "/new-build", "--update-rate", "600000", "--write-conf",
-                                    install.path() + "/marvoli.conf", "--request-log", "none"})))
+    ASSERT_TRUE(sim.start(sim_args(
+        "127.0.21.3", state.path(),
+        {"--version", "2.03", "--update-name", "marvoli", "--update-file", scratch.path() + "/new-build",
+         "--update-rate", "600000", "--write-conf", install.path() + "/marvoli.conf", "--request-log", "none"})))
         << sim.stderr_text();
 
     client = x.start({install.path() + "/marvoli"});
@@ -142,7 +142,8 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
     EXPECT_GT(second, first + 0.05) << "the bar did not move: " << first << " then " << second;
 
     const std::string program = install.path() + "/marvoli";
-    ASSERT_TRUE(eventually([&] { return read_whole_file(program) == new_program; }, 60s)) << "the client was not replaced";
+    ASSERT_TRUE(eventually([&] { return read_whole_file(program) == new_program; }, 60s))
+        << "the client was not replaced";
     EXPECT_EQ(file_mode(program) & 0111, 0111u);
 
     // The success question: the one visible window besides the updater's. Its

@@ -27,23 +27,22 @@ UpdateServer::UpdateServer(const std::string& address) : address_(address)
             response.set_content("<html>server error</html>", "text/html");
             return;
         }
-        response.set_content_provider(
-            file.size(), "application/octet-stream",
-            [this, file, serving](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                const std::size_t half = file.size() / 2;
-                if (serving != FileServing::whole && offset >= half) {
-                    if (serving == FileServing::held_halfway) {
-                        std::unique_lock lock(mutex_);
-                        held_ = true;
-                        changed_.notify_all();
-                        changed_.wait(lock, [this] { return stopping_; });
-                    }
-                    return false;  // the connection ends with the file incomplete
-                }
-                const std::size_t end = serving == FileServing::whole ? file.size() : half;
-                const std::size_t length = std::min(chunk_size, end - offset);
-                return sink.write(file.data() + offset, length);
-            });
+        response.set_content_provider(file.size(), "application/octet-stream",
+                                      [this, file, serving](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          const std::size_t half = file.size() / 2;
+                                          if (serving != FileServing::whole && offset >= half) {
+                                              if (serving == FileServing::held_halfway) {
+                                                  std::unique_lock lock(mutex_);
+                                                  held_ = true;
+                                                  changed_.notify_all();
+                                                  changed_.wait(lock, [this] { return stopping_; });
+                                              }
+                                              return false;  // the connection ends with the file incomplete
+                                          }
+                                          const std::size_t end = serving == FileServing::whole ? file.size() : half;
+                                          const std::size_t length = std::min(chunk_size, end - offset);
+                                          return sink.write(file.data() + offset, length);
+                                      });
     });
     port_ = server_.bind_to_any_port(address_);
     if (port_ > 0) thread_ = std::thread([this] { server_.listen_after_bind(); });

@@ -1,7 +1,15 @@
 #include "client/skin/engine/skin_description.h"
 
-enum value_kind { VALUE_IGNORED, VALUE_SCHEME, VALUE_FACE, VALUE_FONT_SIZE, VALUE_COLOR, VALUE_TINT_COLOR,
-                  VALUE_TINT_STEP, VALUE_TINT_SLOTS };
+enum value_kind {
+    VALUE_IGNORED,
+    VALUE_SCHEME,
+    VALUE_FACE,
+    VALUE_FONT_SIZE,
+    VALUE_COLOR,
+    VALUE_TINT_COLOR,
+    VALUE_TINT_STEP,
+    VALUE_TINT_SLOTS
+};
 
 struct key_rule {
     const char* key;
@@ -27,12 +35,8 @@ static const char* const slot_names[SKIN_COLOR_SLOT_COUNT] = {
 
 /* Keys other than color.<slot>, which are matched through slot_names. */
 static const struct key_rule plain_keys[] = {
-    {"name", VALUE_IGNORED, 0},
-    {"scheme", VALUE_SCHEME, 0},
-    {"font.face", VALUE_FACE, 0},
-    {"font.size", VALUE_FONT_SIZE, 0},
-    {"tint.color", VALUE_TINT_COLOR, 0},
-    {"tint.step", VALUE_TINT_STEP, 0},
+    {"name", VALUE_IGNORED, 0},          {"scheme", VALUE_SCHEME, 0},         {"font.face", VALUE_FACE, 0},
+    {"font.size", VALUE_FONT_SIZE, 0},   {"tint.color", VALUE_TINT_COLOR, 0}, {"tint.step", VALUE_TINT_STEP, 0},
     {"tint.slots", VALUE_TINT_SLOTS, 0},
 };
 #define PLAIN_KEY_COUNT (sizeof plain_keys / sizeof plain_keys[0])
