@@ -4,14 +4,15 @@
 
 #include <string>
 
+#include "client/services/qr_pictures.h"
 #include "common/regex/regex_object.h"
 #include "common/settings/settings.h"
 
 extern std::string app_version;
 extern std::string app_init_url;
-extern std::string app_key;        // secret: never shown or logged
+extern std::string app_key;  // secret: never shown or logged
 extern std::string update_name;
-extern std::string current_mode;   // "0", "1", "2" or empty
+extern std::string current_mode;  // "0", "1", "2" or empty
 extern std::string current_session;
 extern std::string panda_region;
 extern std::string piggy_region;
@@ -23,6 +24,9 @@ extern Settings client_settings;
 // The client's regular-expression object, made at start; the code-status query
 // of the Piggy page runs its pattern with it.
 extern RegexObject client_regex;
+
+// What 图片框1 shows for each page, and when each page's QR code came.
+extern QrPictures qr_pictures;
 
 inline constexpr const char* client_version = "2.02";
 
