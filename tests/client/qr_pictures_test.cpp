@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/clock_speed.h"
 #include "client/services/qr_pictures.h"
 #include "platform/ui/png_encode.h"
 #include "tests/client/recording_window.h"
@@ -104,6 +105,26 @@ TEST_F(QrPicturesTest, TheClaimImageHasItsOwnCaptionAndDoesNotExpire)
     EXPECT_EQ(window.pictures.back(), star_code);
     EXPECT_EQ(window.picture_caption, "扫码领取权限码");
     EXPECT_FALSE(window.picture_covered);
+}
+
+TEST(ClockSpeed, RunsFasterOnlyForASpeedAboveOne)
+{
+    SteadyTime real_now{};
+    const SteadyClock real = [&] { return real_now; };
+    const struct {
+        const char* speed;
+        std::chrono::seconds after_one_second;
+    } cases[] = {
+        {"120", 120s}, {"2.5", 2s},  // 2.5 s, in whole seconds
+        {"1", 1s},     {"0.5", 1s}, {"-3", 1s}, {"", 1s}, {"fast", 1s}, {"120x", 1s},
+    };
+    for (const auto& c : cases) {
+        real_now = SteadyTime{} + 1000s;
+        const SteadyClock clock = clock_at_speed(c.speed, real);
+        const SteadyTime start = clock();
+        real_now += 1s;
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(clock() - start), c.after_one_second) << c.speed;
+    }
 }
 
 }  // namespace
