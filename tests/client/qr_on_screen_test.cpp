@@ -200,6 +200,44 @@ TEST(QrCodeOnScreen, ClicksDuringASlowLoginAreDropped)
     EXPECT_EQ(count_requests(sim, "star-qrcode"), 1);
 }
 
+// Dark pixels (text) in a window-relative rectangle of a fresh screenshot.
+int dark_pixels(ClientOnDisplay& client, const std::string& name, Control control)
+{
+    const WindowRect rect = window_rect(control);
+    const RgbaImage shot = decode_png_rgba(file_bytes(client.capture(name, rect.x, rect.y, rect.width, rect.height)));
+    int dark = 0;
+    for (std::size_t i = 0; i + 3 < shot.pixels.size(); i += 4)
+        dark += shot.pixels[i] < 100 && shot.pixels[i + 1] < 100 && shot.pixels[i + 2] < 100;
+    return dark;
+}
+
+// Typing into a result box changes nothing, while the same keys fill the
+// access-code box beside it.
+TEST(QrCodeOnScreen, ResultBoxesTakeNoTyping)
+{
+    ClientSim sim;
+    ASSERT_TRUE(sim.running()) << sim.stderr_text();
+    ClientOnDisplay client(client_environment(sim));
+    ASSERT_EQ(client.failure(), "");
+    const struct {
+        Control box;
+        bool takes_typing;
+    } boxes[] = {{Control::编辑框_返回数据_熊猫, false}, {Control::编辑框_输入权限码_熊猫, true}};
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(control_name(box.box));
+        client.click(centre_of(box.box));
+        pause(300);
+        const int before = dark_pixels(client, "client_box_before_typing", box.box);
+        client.session().run("xdotool type --delay 20 WWWWWWWW");
+        pause(300);
+        const int after = dark_pixels(client, "client_box_after_typing", box.box);
+        if (box.takes_typing)
+            EXPECT_GT(after, before + 80) << before;
+        else
+            EXPECT_LT(std::abs(after - before), 30) << before << " -> " << after;  // a caret at most
+    }
+}
+
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
