@@ -15,6 +15,7 @@ std::string panda_region;
 std::string piggy_region;
 Settings client_settings;
 RegexObject client_regex;
+QrPictures qr_pictures;
 
 namespace {
 
@@ -39,6 +40,7 @@ void release_client_state()
     release(current_session);
     release(panda_region);
     release(piggy_region);
+    qr_pictures.clear();
     client_settings = Settings{};
     client_regex = RegexObject();
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "client/services/qr_pictures.h"
 #include "common/regex/regex_object.h"
 #include "common/settings/settings.h"
 
@@ -23,6 +24,9 @@ extern Settings client_settings;
 // The client's regular-expression object, made at start; the code-status query
 // of the Piggy page runs its pattern with it.
 extern RegexObject client_regex;
+
+// What 图片框1 shows for each page, and when each page's QR code came.
+extern QrPictures qr_pictures;
 
 inline constexpr const char* client_version = "2.02";
 

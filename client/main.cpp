@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "client/client_state.h"
+#include "client/clock_speed.h"
 #include "client/skin/skin.h"
 #include "client/window/fltk_main_window.h"
 #include "client/window/main_window_layout.h"
@@ -36,7 +37,10 @@ int main(int argc, char** argv)
     std::atexit(release_client_state);
     start_skin(!skin_turned_off());
 
-    // A long base64 decode keeps the window painting and answering.
+    const char* clock_speed = std::getenv("MARVOLI_CLOCK_SPEED");
+    if (clock_speed != nullptr) qr_pictures.set_clock(clock_at_speed(clock_speed));
+
+    // A long base64 decode keeps the window painting.
     set_message_pump_hook(ui_process_pending_events);
     FltkMainWindow window;
     on_window_created(window);

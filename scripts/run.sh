@@ -151,6 +151,28 @@ click_control 按钮_使用帮助
 shot 06-help-page
 click_control 按钮_更新记录
 shot 07-update-log-page
+# Back on the Piggy page its code shows again, its lifetime counting down.
+click_control 按钮_小猪清粉
+sleep 2
+shot 08-qr-countdown
+# A code that has expired: a client whose QR clock runs 120 times as fast
+# (MARVOLI_CLOCK_SPEED) passes the 180 s in 1.5 s.
+kill "$client_pid" 2>/dev/null || true
+wait "$client_pid" 2>/dev/null || true
+MARVOLI_CLOCK_SPEED=120 "$client" 2>>"$work/client.err" &
+client_pid=$!
+started+=($client_pid)
+window=$(timeout 60 xdotool search --sync --onlyvisible --classname '^marvoli$' | head -n1) || true
+if [[ -n $window ]]; then
+  click_control 按钮_星星清粉
+  click_control 按钮_获取权限码_星星
+  click_control 单选框_检测不删除模式_星星
+  click_control 按钮_获取二维码_星星
+  sleep 4
+  shot 09-qr-expired
+else
+  echo "run: the sped-up client's window did not appear" >&2
+fi
 # The same window without its skin, to compare with 01-start: MARVOLI_NO_SKIN=1
 # leaves the skin engine out.
 kill "$client_pid" 2>/dev/null || true

@@ -96,7 +96,9 @@ void handle_distributor(const httplib::Request& req, httplib::Response& res, Sim
     } else if (auto code = context.store.issue(*choice == "1" ? CodeKind::star : CodeKind::panda_piggy)) {
         answer = {{"code", 1},
                   {"msg", utf8(u8"领取成功")},
-                  {"kami", fault.kind == FaultKind::crlf_kami ? *code + "\r\n" : *code}};
+                  {"kami", fault.kind == FaultKind::crlf_kami    ? *code + "\r\n"
+                           : fault.kind == FaultKind::blank_kami ? *code + "  \t \r\n"
+                                                                 : *code}};
     } else {
         answer = {{"code", 0}, {"msg", utf8(u8"今日免费权限码已领完，请扫码手动领取")}};
     }

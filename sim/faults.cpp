@@ -18,7 +18,8 @@ const std::map<std::string, FaultKind>& fault_names()
                                                            {"textcode", FaultKind::text_code},
                                                            {"nosession", FaultKind::no_session},
                                                            {"numversion", FaultKind::num_version},
-                                                           {"crlfkami", FaultKind::crlf_kami}};
+                                                           {"crlfkami", FaultKind::crlf_kami},
+                                                           {"blankkami", FaultKind::blank_kami}};
     return names;
 }
 

@@ -19,6 +19,7 @@ enum class FaultKind {
     no_session,   // a successful login answer without data.session
     num_version,  // app-init: data.version sent as a JSON number
     crlf_kami,    // distributor: the access code in `kami` ends in CR LF
+    blank_kami,   // distributor: the access code in `kami` ends in blanks, a tab and CR LF
 };
 
 struct Fault {
@@ -27,7 +28,7 @@ struct Fault {
 };
 
 // Parses "notjson", "empty", "refuse", "slow" / "slowN", "drop", "huge",
-// "noprefix", "textcode", "nosession", "numversion", "crlfkami", "none".
+// "noprefix", "textcode", "nosession", "numversion", "crlfkami", "blankkami", "none".
 std::optional<Fault> parse_fault(const std::string& name);
 std::string fault_name(const Fault& fault);
 

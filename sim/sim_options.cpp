@@ -275,6 +275,7 @@ Faults
     nosession   a successful login answer without data.session
     numversion  app-init data.version sent as a number
     crlfkami    distributor: the access code in kami ends in CR LF
+    blankkami   distributor: the access code in kami ends in blanks, a tab and CR LF
     none        no fault
   Magic access codes: "FAULT-<fault>" makes the answer to the request that carries
   the code misbehave (noprefix goes to the answer carrying the QR code);

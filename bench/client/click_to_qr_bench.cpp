@@ -55,7 +55,16 @@ public:
     int chosen_index(Control) const override { return -1; }
     void append_text(Control control, std::string_view text) override { texts[control] += text; }
     void replace_text(Control control, std::string_view text) override { texts[control] = std::string(text); }
-    void set_picture(const Bytes& png) override { picture = fit_whole_pixels(decode_png_rgba(png), 220, 230); }
+    bool set_picture(const Bytes& png) override
+    {
+        picture = fit_whole_pixels(decode_png_rgba(png), 220, 230);
+        return !picture.empty();
+    }
+    void show_start_picture() override { picture = {}; }
+    void set_picture_caption(std::string_view) override {}
+    void set_picture_covered(bool) override {}
+    void set_checked(Control, bool) override {}
+    void wait_for(const std::function<void()>& work) override { work(); }
     void disable(Control) override {}
     void select_page(Page) override {}
     void message_box(std::string_view text, std::optional<std::string_view>) override { last_message = text; }

@@ -26,13 +26,26 @@ Bytes ask_distributor(MainWindow& window, std::string_view form_body)
         .extra_headers = "X-Requested-With: XMLHttpRequest",
         .total_timeout_ms = distributor_timeout_ms,
     };
-    return winhttp_request(client_settings.distributor_url, options);
+    Bytes answer;
+    window.wait_for([&] { answer = winhttp_request(client_settings.distributor_url, options); });
+    return answer;
 }
 
 Bytes download_manual_claim_image(MainWindow& window)
 {
     const BusyCursor busy(window);
-    return download_bytes(client_settings.manual_claim_image_url);
+    Bytes image;
+    window.wait_for([&] { image = download_bytes(client_settings.manual_claim_image_url); });
+    return image;
+}
+
+// A code pasted from the distributor's answer must work as typed: no carriage
+// return anywhere, no white space at its end.
+std::string usable_code(std::string kami)
+{
+    std::erase(kami, '\r');
+    while (!kami.empty() && (kami.back() == '\n' || kami.back() == ' ' || kami.back() == '\t')) kami.pop_back();
+    return kami;
 }
 
 }  // namespace
@@ -42,18 +55,17 @@ std::optional<std::string> fetch_access_code(MainWindow& window, const ServicePa
     // The distributor's answer is taken as text without conversion.
     JsonDocument answer;
     answer.parse(as_text_view(ask_distributor(window, page.distributor_body)));
-    std::string code = answer.get_text("kami");
-    std::erase(code, '\r');
+    const std::string code = usable_code(answer.get_text("kami"));
     if (!code.empty()) {
-        // The box gets the code without carriage returns, after what it holds;
-        // the line shows it as read. The button stays disabled.
-        window.append_text(page.code_box, code);
-        window.append_text(page.result_box, "* 获取权限码成功：" + answer.get_text("kami") + "\r\n");
+        // The code takes the place of whatever was typed; the line shows it as
+        // put. The button stays disabled.
+        window.replace_text(page.code_box, code);
+        window.append_text(page.result_box, "* 获取权限码成功：" + code + "\r\n");
         window.disable(page.fetch_button);
     } else {
-        // No picture when the image cannot be had.
+        // The start picture when the image cannot be had.
         window.message_box("获取权限码失败！请使用微信扫右侧二维码进入手动领取权限码！", "提示");
-        window.set_picture(download_manual_claim_image(window));
+        qr_pictures.show_claim_image(window, page.page, download_manual_claim_image(window));
     }
     return std::nullopt;
 }

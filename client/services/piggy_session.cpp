@@ -12,12 +12,14 @@ std::optional<std::string> piggy_get_qr_code(MainWindow& window, const ServicePa
     const std::string access_code = window.text(page.code_box);
     if (!region_login_checks_pass(window, access_code, context.mode, context.region)) return std::nullopt;
     window.append_text(page.result_box, "* 正在请求获取二维码中...\r\n");
+    qr_pictures.begin_attempt(window, page.page);
     const SessionService service{
+        .page = page.page,
         .origin = service_origin(page, client_settings),
         .access_code = access_code,
         .proxy_id = context.region,
         .result_box = page.result_box,
-        .refusal_prefix = "Ps：",
+        .line_prefix = "Ps：",
         .success_line =
             "Ps：二维码获取成功！有效期180秒！\r\n【登陆成功后,检测记录在扫码的微信文件传输助手中查看】\r\n",
     };

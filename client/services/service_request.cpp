@@ -1,5 +1,6 @@
 #include "client/services/service_request.h"
 
+#include "client/client_state.h"
 #include "client/services/busy_cursor.h"
 #include "common/http/web_request.h"
 #include "common/text/encoding.h"
@@ -17,7 +18,7 @@ JsonDocument ask_service(MainWindow& window, std::string_view url, const HttpReq
     Bytes answer;
     {
         const BusyCursor busy(window);
-        answer = web_request(url, options);
+        window.wait_for([&] { answer = web_request(url, options); });
     }
     JsonDocument document;
     document.parse(utf8_to_gbk(answer));
@@ -28,4 +29,12 @@ std::string service_code(const JsonDocument& answer) { return answer.get_object(
 
 std::string qr_base64(std::string_view payload) { return text_after(payload, png_data_prefix, -1, false); }
 
-void show_qr_base64(MainWindow& window, std::string_view base64) { window.set_picture(base64_decode(base64, false)); }
+bool show_qr_base64(MainWindow& window, Page page, std::string_view base64)
+{
+    return qr_pictures.show_code(window, page, base64_decode(base64, false));
+}
+
+std::string qr_failure_line(std::string_view prefix)
+{
+    return std::string(prefix) + "二维码获取失败，请重新获取！\r\n";
+}

@@ -11,7 +11,7 @@
 #include "common/http/request_options.h"
 #include "common/json/json_document.h"
 
-// Sends the request with web_request (only `options` given, so every other
+// Sends the request with web_request off the GUI thread (only `options` given, so every other
 // parameter keeps its default), converts the answer with utf8_to_gbk and
 // parses it. No answer or an answer that is not JSON gives a document whose
 // members all read as the empty text.
@@ -25,6 +25,10 @@ std::string service_code(const JsonDocument& answer);
 // empty when the prefix is missing.
 std::string qr_base64(std::string_view payload);
 
-// Decodes that base64 text (the window keeps handling its events meanwhile)
-// and makes it the picture of 图片框1; empty bytes leave the box without one.
-void show_qr_base64(MainWindow& window, std::string_view base64);
+// Decodes that base64 text (the window keeps painting meanwhile) and makes it
+// the QR code of `page`. False when that brought no picture: the page then
+// shows the start picture.
+bool show_qr_base64(MainWindow& window, Page page, std::string_view base64);
+
+// The line that tells of a QR step without a picture, after the page's prefix.
+std::string qr_failure_line(std::string_view prefix);

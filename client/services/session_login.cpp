@@ -16,11 +16,11 @@ std::string qr_url(const SessionService& service, std::string_view session, std:
            "&cid=-1&logintype=0&proxyId=" + service.proxy_id;
 }
 
-// No prefix in the payload: no picture.
-void run_qr_step(MainWindow& window, const SessionService& service, std::string_view session, std::string_view mode)
+// No prefix in the payload: no picture. True when a code shows.
+bool run_qr_step(MainWindow& window, const SessionService& service, std::string_view session, std::string_view mode)
 {
     const JsonDocument answer = ask_service(window, qr_url(service, session, mode));
-    show_qr_base64(window, qr_base64(answer.get_text("data.qrCodeBase64")));
+    return show_qr_base64(window, service.page, qr_base64(answer.get_text("data.qrCodeBase64")));
 }
 
 }  // namespace
@@ -32,14 +32,15 @@ std::string run_session_login(MainWindow& window, const SessionService& service,
     const std::string code = service_code(answer);
     std::string session = answer.get_text("data.session");
     if (code == "1") {
-        // The success line follows whatever the QR step brought.
-        run_qr_step(window, service, session, mode);
-        window.append_text(service.result_box, service.success_line);
+        // Success is told only when a code shows.
+        const bool shown = run_qr_step(window, service, session, mode);
+        window.append_text(service.result_box,
+                           shown ? std::string(service.success_line) : qr_failure_line(service.line_prefix));
     } else if (!code.empty()) {
         // A refusal: the service's message in a box, then as a line.
         const std::string message = answer.get_text("msg");
         window.message_box(message + "\r\n", "提示");
-        window.append_text(service.result_box, std::string(service.refusal_prefix) + message + "\r\n");
+        window.append_text(service.result_box, std::string(service.line_prefix) + message + "\r\n");
     } else {
         // No answer, no JSON or no code.
         window.message_box("接口失效，请等待恢复！");

@@ -7,14 +7,16 @@
 
 #include "client/window/controls.h"
 #include "client/window/main_window.h"
+#include "client/window/pages.h"
 
 struct SessionService {
+    Page page;                // whose QR code it is
     std::string origin;       // "http://" + host + ":" + port
     std::string access_code;  // as typed
     std::string proxy_id;     // the region code the requests carry
     Control result_box;
-    std::string_view refusal_prefix;  // begins the line that repeats a refusal
-    std::string_view success_line;    // appended once the QR step has run
+    std::string_view line_prefix;   // begins the lines of a refusal and of a QR step without picture
+    std::string_view success_line;  // appended once the QR step has shown a code
 };
 
 // Runs the login step in `mode` and, when the service accepts, the QR step

@@ -19,12 +19,14 @@ std::optional<std::string> star_get_qr_code(MainWindow& window, const ServicePag
         return std::nullopt;
     }
     window.append_text(page.result_box, "* 正在获取二维码请等待...\r\n");
+    qr_pictures.begin_attempt(window, page.page);
     const SessionService service{
+        .page = page.page,
         .origin = service_origin(page, client_settings),
         .access_code = access_code,
         .proxy_id = "-1",
         .result_box = page.result_box,
-        .refusal_prefix = "* ",
+        .line_prefix = "* ",
         .success_line = "* 二维码获取成功！有效期180秒！\r\n【登陆成功后,检测记录在扫码的微信文件传输助手中查看】\r\n",
     };
     return run_session_login(window, service, context.mode);

@@ -67,7 +67,12 @@ void run_control_event(MainWindow& window, const ControlEvent& event)
     switch (event.kind) {
     case Kind::show_page:
         window.select_page(event.page);
-        if (service != nullptr) current_mode.clear();  // a service page asks for a mode again
+        qr_pictures.show_page(window, event.page);
+        if (service != nullptr) {
+            // A service page asks for a mode again, and none of its radios may look chosen.
+            current_mode.clear();
+            for (const Control radio : service->mode_radios) window.set_checked(radio, false);
+        }
         return;
     case Kind::choose_mode:
         current_mode = mode_text(event.mode);

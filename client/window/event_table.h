@@ -32,8 +32,9 @@ std::optional<ControlEvent> find_control_event(std::span<const ControlEvent> tab
 // The combo boxes that list the regions.
 std::vector<Control> region_lists(std::span<const ServicePage> services);
 
-// Runs the entry against the program's state: a service page's button clears
-// the chosen mode, a radio sets it, a region list sets its page's region, and
+// Runs the entry against the program's state: a left-hand button shows its
+// page's picture, and a service page's button clears the chosen mode and
+// unchecks that page's radios; a radio sets the mode, a region list sets its page's region, and
 // an action is handed the mode and the page's region and keeps the session it
 // returns. Every choice is echoed in the page's result box.
 void run_control_event(MainWindow& window, const ControlEvent& event);

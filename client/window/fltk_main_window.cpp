@@ -1,16 +1,33 @@
 #include "client/window/fltk_main_window.h"
 
+#include "client/client_state.h"
 #include "client/services/service_page.h"
 #include "client/window/event_table.h"
 #include "client/window/main_window_layout.h"
 #include "client/window/regions.h"
 #include "client/window/start_picture.h"
 #include "client/window/window_events.h"
-#include "platform/ui/ui_toolkit.h"
+#include "platform/ui/ui_input_hold.h"
+
+namespace {
+
+Bytes start_picture_bytes()
+{
+    const auto picture = start_picture_png();
+    return Bytes(picture.begin(), picture.end());
+}
+
+// Boxes the program writes and the user only reads and copies from.
+constexpr Control read_only_boxes[] = {Control::编辑框_返回数据_熊猫, Control::编辑框_返回数据_星星,
+                                       Control::编辑框_返回数据_小猪, Control::编辑框_使用帮助,
+                                       Control::编辑框_更新记录};
+
+}  // namespace
 
 FltkMainWindow::FltkMainWindow()
     : form_(main_window_x, main_window_y, main_window_width, main_window_height, main_window_design_caption,
-            main_window_class)
+            main_window_class),
+      countdown_(std::chrono::seconds(1), [this] { qr_pictures.tick(*this); })
 {
     const auto& layout = main_window_layout();
     for (int i = 0; i < control_count; ++i) {
@@ -22,8 +39,11 @@ FltkMainWindow::FltkMainWindow()
         }
     }
     for (const Control list : region_lists(service_pages())) form_.set_items(index_of(list), region_items());
-    const auto picture = start_picture_png();
-    form_.set_picture(index_of(Control::图片框1), Bytes(picture.begin(), picture.end()));
+    for (const Control box : read_only_boxes) form_.set_read_only(index_of(box), true);
+    const Bytes picture = start_picture_bytes();
+    form_.set_picture(index_of(Control::图片框1), picture);
+    // The cat of the start picture is the program's icon too.
+    form_.set_icon(picture);
     select_page(Page::panda);  // the page on show at start, with its button marked
 }
 
@@ -38,7 +58,21 @@ void FltkMainWindow::replace_text(Control control, std::string_view text)
     form_.replace_text(index_of(control), text);
 }
 
-void FltkMainWindow::set_picture(const Bytes& png) { form_.set_picture(index_of(Control::图片框1), png); }
+bool FltkMainWindow::set_picture(const Bytes& png) { return form_.set_picture(index_of(Control::图片框1), png); }
+
+void FltkMainWindow::show_start_picture() { form_.set_picture(index_of(Control::图片框1), start_picture_bytes()); }
+
+void FltkMainWindow::set_picture_caption(std::string_view text)
+{
+    form_.set_picture_caption(index_of(Control::图片框1), text);
+}
+
+void FltkMainWindow::set_picture_covered(bool covered)
+{
+    form_.set_picture_covered(index_of(Control::图片框1), covered);
+}
+
+void FltkMainWindow::set_checked(Control radio, bool checked) { form_.set_checked(index_of(radio), checked); }
 
 void FltkMainWindow::disable(Control button) { form_.disable(index_of(button)); }
 
@@ -52,7 +86,7 @@ void FltkMainWindow::select_page(Page page)
 
 void FltkMainWindow::message_box(std::string_view text, std::optional<std::string_view> title)
 {
-    ui_message_box(text, title);
+    form_.message_box(text, title);
 }
 
 void FltkMainWindow::set_caption(std::string_view caption) { form_.set_caption(caption); }
@@ -67,5 +101,7 @@ void FltkMainWindow::show_busy(bool busy)
         form_.show_busy_cursor(false);
     }
 }
+
+void FltkMainWindow::wait_for(const std::function<void()>& work) { ui_wait_keeping_painted(work); }
 
 void FltkMainWindow::show() { form_.show(); }

@@ -2,6 +2,7 @@
 // What the handlers may do with the main window. The toolkit implements it
 // (fltk_main_window.h); tests put a recording fake in its place.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,17 @@ public:
     // Moves the caret to the end of the edit box, inserts `text` there and scrolls it into view.
     virtual void append_text(Control control, std::string_view text) = 0;
     virtual void replace_text(Control control, std::string_view text) = 0;
-    // 图片框1 takes PNG bytes as its picture; empty or undecodable bytes leave it without one.
-    virtual void set_picture(const Bytes& png) = 0;
+    // 图片框1 takes PNG bytes as its picture, without caption and not covered;
+    // empty or undecodable bytes leave it without one and give false.
+    virtual bool set_picture(const Bytes& png) = 0;
+    // 图片框1 shows the picture it had at start.
+    virtual void show_start_picture() = 0;
+    // A line along the bottom of 图片框1; empty removes it.
+    virtual void set_picture_caption(std::string_view text) = 0;
+    // A covered picture is greyed out so that a code in it can no longer be scanned.
+    virtual void set_picture_covered(bool covered) = 0;
+    // Turns a radio button on or off without running its handler.
+    virtual void set_checked(Control radio, bool checked) = 0;
     virtual void disable(Control button) = 0;
     // Shows the page in 高级选择夹1; its left-hand button, and no other, shows
     // itself selected.
@@ -36,6 +46,9 @@ public:
     // handling other events.
     virtual void show_busy(bool busy) = 0;
     virtual std::string caption() const = 0;
+    // Runs `work`, which must not touch the window, and returns when it has
+    // returned. The window keeps painting meanwhile but takes no input.
+    virtual void wait_for(const std::function<void()>& work) = 0;
 };
 
 inline constexpr std::string_view default_message_title = "信息：";

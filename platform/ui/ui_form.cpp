@@ -287,6 +287,17 @@ void UiForm::set_read_only(int index, bool read_only)
 
 void UiForm::disable(int index) { controls_.at(static_cast<std::size_t>(index))->widget->deactivate(); }
 
+void UiForm::set_checked(int index, bool checked)
+{
+    Control& control = *controls_.at(static_cast<std::size_t>(index));
+    if (control.kind != UiKind::radio) return;
+    auto* radio = static_cast<Fl_Round_Button*>(control.widget);
+    if (checked)
+        radio->setonly();
+    else
+        radio->value(0);
+}
+
 void UiForm::set_selected(int index, bool selected)
 {
     Control& control = *controls_.at(static_cast<std::size_t>(index));

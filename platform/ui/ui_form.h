@@ -56,6 +56,9 @@ public:
     // typing, cutting or pasting, and Tab moves the focus out of it.
     void set_read_only(int multi_line_edit, bool read_only);
     void disable(int control);
+    // Turns a radio button on or off without running its handler; turning one
+    // on turns its neighbours off.
+    void set_checked(int radio, bool checked);
     // A button that marks the page on show is drawn selected (in the selected-button
     // colours, by default the toolkit's selection colour); false gives it back its plain look.
     void set_selected(int button, bool selected);

@@ -12,6 +12,7 @@
 #include "client/window/main_window.h"
 #include "client/window/main_window_layout.h"
 #include "client/window/regions.h"
+#include "platform/ui/png_decode.h"
 
 class RecordingWindow : public MainWindow {
 public:
@@ -56,11 +57,28 @@ public:
         texts[control] += text;
     }
     void replace_text(Control control, std::string_view text) override { texts[control] = std::string(text); }
-    void set_picture(const Bytes& png) override
+    // Stands for the start picture in `pictures`.
+    inline static const Bytes start_picture = bytes_of("<the start picture>");
+
+    bool set_picture(const Bytes& png) override
     {
         pictures.push_back(png);
         events.push_back(Event::picture);
+        picture_caption.clear();
+        picture_covered = false;
+        return !decode_png_rgba(png).empty();
     }
+    void show_start_picture() override
+    {
+        pictures.push_back(start_picture);
+        events.push_back(Event::picture);
+        picture_caption.clear();
+        picture_covered = false;
+    }
+    void set_picture_caption(std::string_view text) override { picture_caption = std::string(text); }
+    void set_picture_covered(bool covered) override { picture_covered = covered; }
+    void set_checked(Control radio, bool on) override { checked[radio] = on; }
+    void wait_for(const std::function<void()>& work) override { work(); }
     void disable(Control button) override
     {
         disabled.insert(button);
@@ -86,6 +104,9 @@ public:
 
     std::map<Control, std::string> texts;
     std::map<Control, int> chosen;
+    std::map<Control, bool> checked;  // radios the handlers turned on or off
+    std::string picture_caption;
+    bool picture_covered = false;
     std::vector<Append> appends;
     std::vector<Bytes> pictures;
     std::set<Control> disabled;

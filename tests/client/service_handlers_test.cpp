@@ -25,6 +25,17 @@ const std::string piggy_success =
     "Ps：二维码获取成功！有效期180秒！\r\n【登陆成功后,检测记录在扫码的微信文件传输助手中查看】\r\n";
 const std::string no_such_code = "权限码不存在，请检查后重新输入";  // the simulator's refusal of an unknown code
 
+const std::string countdown_start = "有效期剩余 180 秒";
+
+// What the handlers did, the pictures left out.
+std::vector<Event> without_pictures(const std::vector<Event>& events)
+{
+    std::vector<Event> kept;
+    for (const Event event : events)
+        if (event != Event::picture) kept.push_back(event);
+    return kept;
+}
+
 int pump_calls = 0;
 void count_pump_call() { ++pump_calls; }
 
@@ -112,8 +123,11 @@ TEST_F(HandlersWithSim, StarFetchesACodeAndShowsTheQrCodeOfItsSession)
     EXPECT_TRUE(window->messages.empty());
     EXPECT_EQ(window->disabled, std::set<Control>{C::按钮_获取权限码_星星});
     ASSERT_FALSE(current_session.empty());
-    ASSERT_EQ(window->pictures.size(), 1u);
-    EXPECT_EQ(qr_text(window->pictures[0]), "marvoli-sim:star:login?session=" + current_session + "&type=1&proxyId=-1");
+    // The attempt starts from the start picture; the code then shows with its countdown.
+    ASSERT_EQ(window->pictures.size(), 2u);
+    EXPECT_EQ(window->pictures[0], RecordingWindow::start_picture);
+    EXPECT_EQ(qr_text(window->pictures[1]), "marvoli-sim:star:login?session=" + current_session + "&type=1&proxyId=-1");
+    EXPECT_EQ(window->picture_caption, countdown_start);
     EXPECT_GT(pump_calls, 100);        // the decode let the window handle its events after each group
     EXPECT_EQ(window->busy_waits, 3);  // distributor, login, QR code
 }
@@ -129,11 +143,13 @@ TEST_F(HandlersWithSim, PiggyShowsTheQrCodeOfItsSessionWithTheRegion)
     EXPECT_EQ(lines_of(C::编辑框_返回数据_小猪),
               (std::vector<std::string>{"* 正在请求获取二维码中...\r\n", piggy_success}));
     EXPECT_TRUE(window->messages.empty());
-    ASSERT_EQ(window->pictures.size(), 1u);
-    EXPECT_EQ(qr_text(window->pictures[0]), "marvoli-sim:piggy:login?session=" + current_session + "&type=2&proxyId=1");
+    ASSERT_EQ(window->pictures.size(), 2u);
+    EXPECT_EQ(window->pictures[0], RecordingWindow::start_picture);
+    EXPECT_EQ(qr_text(window->pictures[1]), "marvoli-sim:piggy:login?session=" + current_session + "&type=2&proxyId=1");
+    EXPECT_EQ(window->picture_caption, countdown_start);
 }
 
-TEST_F(HandlersWithSim, PandaAppendsTheMessageFirstThenShowsTheQrCode)
+TEST_F(HandlersWithSim, PandaShowsTheQrCodeThenAppendsTheMessage)
 {
     current_session = "kept";
     click(C::按钮_获取权限码_熊猫);
@@ -143,9 +159,11 @@ TEST_F(HandlersWithSim, PandaAppendsTheMessageFirstThenShowsTheQrCode)
     EXPECT_EQ(lines_of(C::编辑框_返回数据_熊猫),
               (std::vector<std::string>{"* 正在请求获取二维码中...\r\n",
                                         "* 获取二维码成功，请在180秒内使用微信扫码登录\r\n"}));
-    EXPECT_EQ(window->events, (std::vector<Event>{Event::append, Event::append, Event::picture}));
-    ASSERT_EQ(window->pictures.size(), 1u);
-    const std::string text = qr_text(window->pictures[0]);
+    // The message is appended only once the picture is known to be a code.
+    EXPECT_EQ(window->events, (std::vector<Event>{Event::append, Event::picture, Event::picture, Event::append}));
+    ASSERT_EQ(window->pictures.size(), 2u);
+    EXPECT_EQ(window->pictures[0], RecordingWindow::start_picture);
+    const std::string text = qr_text(window->pictures[1]);
     EXPECT_EQ(text.rfind("marvoli-sim:panda:login?session=", 0), 0u) << text;
     EXPECT_TRUE(text.ends_with("&type=0&proxyId=1")) << text;
     EXPECT_EQ(current_session, "kept");  // Panda keeps no session
@@ -185,17 +203,22 @@ TEST_P(AnswerTable, StarAndPiggy)
         const std::string prefix = page == &star ? "* " : "Ps：";
         std::vector<std::string> lines{waiting};
         std::vector<Event> events{Event::append};
+        // Every attempt that passed the checks starts from the start picture.
+        ASSERT_FALSE(window->pictures.empty());
+        EXPECT_EQ(window->pictures.front(), RecordingWindow::start_picture);
         if (c.success) {
-            lines.push_back(success);
-            events = {Event::append, Event::picture, Event::append};
+            // Success is told only with a code on show; else the start picture and a failure line.
+            lines.push_back(c.picture ? success : prefix + "二维码获取失败，请重新获取！\r\n");
+            events = {Event::append, Event::append};
             EXPECT_FALSE(current_session.empty());
-            ASSERT_EQ(window->pictures.size(), 1u);
-            EXPECT_EQ(!qr_text(window->pictures[0]).empty(), c.picture);
-            if (!c.picture) EXPECT_TRUE(window->pictures[0].empty());
+            EXPECT_EQ(!qr_text(window->pictures.back()).empty(), c.picture);
+            if (!c.picture) EXPECT_EQ(window->pictures.back(), RecordingWindow::start_picture);
+            EXPECT_EQ(window->picture_caption, c.picture ? countdown_start : "");
         } else if (std::string(c.code) == "NOSUCHCODE") {
             // The service's message in a box titled 提示, then as a line.
             lines.push_back(prefix + no_such_code + "\r\n");
             events = {Event::append, Event::message, Event::append};
+            EXPECT_EQ(window->pictures, std::vector<Bytes>{RecordingWindow::start_picture});
             ASSERT_EQ(window->messages.size(), 1u);
             EXPECT_EQ(window->messages[0].text, no_such_code + "\r\n");
             EXPECT_EQ(window->messages[0].title, std::optional<std::string>("提示"));
@@ -206,7 +229,7 @@ TEST_P(AnswerTable, StarAndPiggy)
             EXPECT_EQ(window->messages[0].title, std::nullopt);
         }
         EXPECT_EQ(lines_of(page->result_box), lines);
-        EXPECT_EQ(window->events, events);
+        EXPECT_EQ(without_pictures(window->events), events);
         if (!c.success) EXPECT_EQ(current_session, "");  // written whatever the code says
     }
 }
@@ -222,16 +245,18 @@ TEST_P(AnswerTable, Panda)
     click(C::按钮_获取二维码_熊猫);
 
     std::string message;  // the line after "* "
-    if (c.success) message = "获取二维码成功，请在180秒内使用微信扫码登录";
+    if (c.success) message = c.picture ? "获取二维码成功，请在180秒内使用微信扫码登录" : "二维码获取失败，请重新获取！";
     if (code == "NOSUCHCODE") message = no_such_code;
     EXPECT_EQ(lines_of(C::编辑框_返回数据_熊猫),
               (std::vector<std::string>{"* 正在请求获取二维码中...\r\n", "* " + message + "\r\n"}));
     EXPECT_TRUE(window->messages.empty());
-    if (c.success) {
-        ASSERT_EQ(window->pictures.size(), 1u);
-        EXPECT_EQ(!qr_text(window->pictures[0]).empty(), c.picture);
+    ASSERT_FALSE(window->pictures.empty());
+    EXPECT_EQ(window->pictures.front(), RecordingWindow::start_picture);
+    if (c.success && c.picture) {
+        EXPECT_FALSE(qr_text(window->pictures.back()).empty());
+        EXPECT_EQ(window->picture_caption, countdown_start);
     } else {
-        EXPECT_TRUE(window->pictures.empty());  // the picture box is not touched
+        EXPECT_EQ(window->pictures.back(), RecordingWindow::start_picture);
     }
 }
 
@@ -286,7 +311,7 @@ TEST_F(HandlersWithSim, CodeStatusAfterALoginCarriesItsTimes)
     EXPECT_EQ(lines.substr(at).find("\r\n"), std::string("* 激活时间：").size() + 19);
 }
 
-TEST_F(HandlersWithSim, FetchedCodesGoAfterWhatTheBoxHoldsAndDisableOnlyTheirButton)
+TEST_F(HandlersWithSim, FetchedCodesReplaceWhatTheBoxHoldsAndDisableOnlyTheirButton)
 {
     for (const ServicePage* page : {&panda, &star, &piggy}) {
         SCOPED_TRACE(page->name);
@@ -294,9 +319,7 @@ TEST_F(HandlersWithSim, FetchedCodesGoAfterWhatTheBoxHoldsAndDisableOnlyTheirBut
         window->texts[page->code_box] = "T";
         click(page->fetch_button);
 
-        const std::string box = window->text(page->code_box);
-        ASSERT_EQ(box.substr(0, 1), "T");
-        const std::string code = box.substr(1);
+        const std::string code = window->text(page->code_box);
         EXPECT_EQ(code.rfind(page == &star ? "XX" : "ZZ", 0), 0u) << code;
         EXPECT_EQ(lines_of(page->result_box), std::vector<std::string>{"* 获取权限码成功：" + code + "\r\n"});
         EXPECT_EQ(window->disabled, std::set<Control>{page->fetch_button});
@@ -305,17 +328,25 @@ TEST_F(HandlersWithSim, FetchedCodesGoAfterWhatTheBoxHoldsAndDisableOnlyTheirBut
     }
 }
 
-TEST_F(HandlersWithSim, ACodeEndingInCrLfLeavesALineFeedInTheBox)
+TEST_F(HandlersWithSim, TrailingLineBreaksAndBlanksOfAFetchedCodeAreRemoved)
 {
-    restart_sim({"--fault", "distributor=crlfkami"});
-    click(C::按钮_获取权限码_星星);
-    const std::string box = window->text(C::编辑框_输入权限码_星星);
-    ASSERT_TRUE(box.size() > 1 && box.back() == '\n') << box;
-    const std::string code = box.substr(0, box.size() - 1);  // a lone line feed ends the box
-    ASSERT_EQ(code.find_first_of("\r\n"), std::string::npos) << code;
-    ASSERT_EQ(code.rfind("XX", 0), 0u) << code;
-    EXPECT_EQ(lines_of(C::编辑框_返回数据_星星), std::vector<std::string>{"* 获取权限码成功：" + code + "\r\n\r\n"});
-    EXPECT_EQ(window->disabled, std::set<Control>{C::按钮_获取权限码_星星});
+    for (const char* fault : {"distributor=crlfkami", "distributor=blankkami"}) {
+        SCOPED_TRACE(fault);
+        restart_sim({"--fault", fault});
+        window.emplace();
+        window->texts[C::编辑框_输入权限码_星星] = "typed";
+        click(C::按钮_获取权限码_星星);
+        const std::string code = window->text(C::编辑框_输入权限码_星星);
+        EXPECT_EQ(code.find_first_of("\r\n \t"), std::string::npos) << code;
+        EXPECT_EQ(code.rfind("XX", 0), 0u) << code;
+        EXPECT_EQ(lines_of(C::编辑框_返回数据_星星), std::vector<std::string>{"* 获取权限码成功：" + code + "\r\n"});
+        EXPECT_EQ(window->disabled, std::set<Control>{C::按钮_获取权限码_星星});
+
+        // The code as put logs in.
+        current_mode = "0";
+        click(C::按钮_获取二维码_星星);
+        EXPECT_EQ(lines_of(C::编辑框_返回数据_星星).back(), star_success);
+    }
 }
 
 TEST_F(HandlersWithSim, NoCodeShowsTheMessageThenTheManualClaimImage)
@@ -336,6 +367,7 @@ TEST_F(HandlersWithSim, NoCodeShowsTheMessageThenTheManualClaimImage)
         EXPECT_EQ(window->messages[0].title, std::optional<std::string>("提示"));
         EXPECT_EQ(window->events, (std::vector<Event>{Event::message, Event::picture}));
         EXPECT_EQ(qr_text(window->pictures[0]), "marvoli-sim:claim?host=" + sim->address());
+        EXPECT_EQ(window->picture_caption, "扫码领取权限码");
         EXPECT_TRUE(window->appends.empty());
         EXPECT_TRUE(window->disabled.empty());  // the user may try again
         EXPECT_EQ(window->text(C::编辑框_输入权限码_小猪), "");
@@ -351,8 +383,9 @@ TEST_F(HandlersWithSim, TheManualClaimImageNeedsATrustedCertificate)
     click(C::按钮_获取权限码_熊猫);
 
     ASSERT_EQ(window->messages.size(), 1u);
-    ASSERT_EQ(window->pictures.size(), 1u);
-    EXPECT_TRUE(window->pictures[0].empty());
+    // No image: the page keeps the start picture, without caption.
+    EXPECT_EQ(window->pictures, std::vector<Bytes>{RecordingWindow::start_picture});
+    EXPECT_EQ(window->picture_caption, "");
     EXPECT_TRUE(window->appends.empty());
 }
 

@@ -150,7 +150,7 @@ TEST_F(FourthServicePage, ItsFetchButtonPostsItsOwnFormToTheDistributor)
     EXPECT_EQ(request.rfind("POST /distributor ", 0), 0u) << request;
     EXPECT_TRUE(request.ends_with("\r\n\r\nxz=7")) << request;
     EXPECT_EQ(window.texts[code_box], "CODE4");
-    EXPECT_EQ(window.texts[result_box], "* 获取权限码成功：CODE4\r\r\n");
+    EXPECT_EQ(window.texts[result_box], "* 获取权限码成功：CODE4\r\n");  // the code as put
     EXPECT_TRUE(window.disabled.contains(fetch_button));
 }
 

@@ -267,7 +267,8 @@ TEST_F(HandlersOnTheWire, NoAnswerAtAll)
         {C::编辑框_返回数据_熊猫, "* \r\n"},
     };
     EXPECT_EQ(window.appends, expected);
-    EXPECT_TRUE(window.pictures.empty());
+    // Each attempt put the start picture back, and nothing else came.
+    EXPECT_EQ(window.pictures, std::vector<Bytes>(3, RecordingWindow::start_picture));
     EXPECT_EQ(window.busy_waits, 4);
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <optional>
 
 #include "client/client_state.h"
@@ -168,8 +170,12 @@ TEST_P(EventTableTest, HandlerHasItsEffectAndNoOther)
     const std::vector<Page> expected_pages = c.page ? std::vector<Page>{*c.page} : std::vector<Page>{};
     EXPECT_EQ(window.pages, expected_pages);
     EXPECT_TRUE(window.messages.empty());
-    EXPECT_TRUE(window.pictures.empty());
+    // A page comes up with its own picture: no page has a QR code yet.
+    const std::vector<Bytes> expected_pictures =
+        c.page ? std::vector<Bytes>{RecordingWindow::start_picture} : std::vector<Bytes>{};
+    EXPECT_EQ(window.pictures, expected_pictures);
     EXPECT_TRUE(window.disabled.empty());
+    if (c.mode != "") EXPECT_TRUE(window.checked.empty());
     // Only the page's own result box changed, and only by the echo line.
     for (const auto& [control, before] : texts_before) {
         std::string expected = before;
@@ -207,6 +213,27 @@ TEST_F(WindowEventsTest, ModeIsSharedUntilAServiceButtonClearsIt)
     EXPECT_EQ(current_mode, "1");  // still the Panda page's choice, valid for Star and Piggy too
     on_control_event(window, Control::按钮_星星清粉);
     EXPECT_EQ(current_mode, "");
+}
+
+TEST_F(WindowEventsTest, AServiceButtonUnchecksTheRadiosOfItsPageOnly)
+{
+    using C = Control;
+    const struct {
+        Control button;
+        std::array<Control, 3> radios;
+    } cases[] = {
+        {C::按钮_熊猫清粉, {C::单选框_检测不删除模式_熊猫, C::单选框_检测并删除模式_熊猫, C::单选框_检测屏蔽模式_熊猫}},
+        {C::按钮_星星清粉, {C::单选框_检测不删除模式_星星, C::单选框_检测并删除模式_星星, C::单选框_检测屏蔽模式_星星}},
+        {C::按钮_小猪清粉, {C::单选框_检测不删除模式_小猪, C::单选框_检测并删除模式_小猪, C::单选框_检测屏蔽模式_小猪}},
+    };
+    for (const auto& c : cases) {
+        RecordingWindow fresh;
+        on_control_event(fresh, c.radios[1]);
+        on_control_event(fresh, c.button);
+        const std::map<Control, bool> expected{{c.radios[0], false}, {c.radios[1], false}, {c.radios[2], false}};
+        EXPECT_EQ(fresh.checked, expected) << control_name(c.button);
+        EXPECT_EQ(current_mode, "");
+    }
 }
 
 TEST_F(WindowEventsTest, RegionsAreKeptPerPage)
