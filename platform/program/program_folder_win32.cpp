@@ -7,8 +7,8 @@ std::string running_program_folder()
 {
     // Long paths need more than MAX_PATH; the name is cut when the buffer is full.
     std::u16string path(32768, u'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(path.data()),
-                                            static_cast<DWORD>(path.size()));
+    const DWORD length =
+        GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(path.data()), static_cast<DWORD>(path.size()));
     if (length == 0 || length >= path.size()) return {};
     path.resize(length);
     const auto separator = path.find_last_of(u"\\/");
