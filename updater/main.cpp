@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/settings/settings.h"
+#include "platform/process/native_command_line.h"
 #include "platform/ui/ui_threads.h"
 #include "platform/ui/ui_toolkit.h"
 #include "updater/command_line.h"
@@ -20,7 +21,10 @@ int main(int argc, char** argv)
     // Lives until the process ends: the worker and download threads report to
     // it until then.
     auto* window = new UiUpdateWindow;
-    if (!start_update(*window, rebuilt_command_line(argc, argv))) return 0;
+    // Where the platform keeps the command line as one text, its own splitting
+    // rules are the ones that count; elsewhere the line is rebuilt from the arguments.
+    const std::string command_line = native_command_line().value_or(rebuilt_command_line(argc, argv));
+    if (!start_update(*window, command_line)) return 0;
     window->show();
     const int status = ui_run();
     // A closed window ends the program at once, in every state: an unfinished

@@ -1,0 +1,12 @@
+#include <cstdlib>
+
+#include "updater/staged_download.h"
+#include "updater/staging_cleanup.h"
+
+// A closed window ends the program through quick_exit; a killed updater runs
+// nothing at all, and its file goes at the next start.
+void clean_up_download_leftovers(const std::string& directory)
+{
+    remove_stale_staged_files(directory);
+    std::at_quick_exit(remove_unfinished_staged_file);
+}
