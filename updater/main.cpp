@@ -1,9 +1,8 @@
 // update: replaces the client with the version the app-init endpoint offers.
 
-#include <cstdlib>
-
 #include "common/settings/settings.h"
 #include "platform/process/native_command_line.h"
+#include "platform/process/process_exit.h"
 #include "platform/ui/ui_threads.h"
 #include "platform/ui/ui_toolkit.h"
 #include "updater/command_line.h"
@@ -29,6 +28,6 @@ int main(int argc, char** argv)
     const int status = ui_run();
     // A closed window ends the program at once, in every state: an unfinished
     // request or download ends with the process, not after it, and its
-    // temporary file goes at quick_exit.
-    std::quick_exit(status);
+    // staged file goes with the registered clean-up.
+    end_process_now(status);
 }

@@ -86,9 +86,10 @@ void LoopbackFileServer::answer(std::uintptr_t socket_value)
         request.append(buffer, static_cast<std::size_t>(received));
     }
     const std::uint64_t announced = file_.announced_length.value_or(file_.body.size());
-    const std::string head = "HTTP/1.1 " + std::to_string(file_.status) +
-                             " Answer\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                             std::to_string(announced) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+    const std::string head =
+        "HTTP/1.1 " + std::to_string(file_.status) +
+        " Answer\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(announced) +
+        "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
     if (!send_all(connection, head.data(), head.size())) return;
     const std::size_t to_send = std::min(file_.body.size(), file_.cut_after);
     constexpr std::size_t chunk = 16 * 1024;

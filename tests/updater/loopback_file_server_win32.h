@@ -13,8 +13,8 @@
 struct ServedFile {
     std::string body{};
     std::optional<std::uint64_t> announced_length{};  // the Content-Length line; the body's size when not set
-    std::size_t cut_after = std::string::npos;      // the connection closes after this many body bytes
-    int pause_between_chunks_ms = 0;                // sends 16 KiB chunks with this pause between them
+    std::size_t cut_after = std::string::npos;        // the connection closes after this many body bytes
+    int pause_between_chunks_ms = 0;                  // sends 16 KiB chunks with this pause between them
     int status = 200;
 };
 

@@ -155,11 +155,11 @@ TEST(CallbackObject, AnswersEverySlotWhenCalledAsThePlatformsInterface)
         ULONG progress, maximum, status;
         int position;
     };
-    for (const Report& report : {Report{0, 0, BINDSTATUS_BEGINDOWNLOADDATA, 0}, Report{1, 3, BINDSTATUS_CONNECTING, 333},
-                                  Report{2, 3, BINDSTATUS_DOWNLOADINGDATA, 666},
-                                  Report{3, 3, BINDSTATUS_ENDDOWNLOADDATA, 1000}, Report{5, 4, 0, 1250},
-                                  Report{0xFFFFFFFFu, 0xFFFFFFFFu, BINDSTATUS_DOWNLOADINGDATA, 1000},
-                                  Report{0xFFFFFFFFu, 1, BINDSTATUS_DOWNLOADINGDATA, 2147483647}}) {
+    for (const Report& report :
+         {Report{0, 0, BINDSTATUS_BEGINDOWNLOADDATA, 0}, Report{1, 3, BINDSTATUS_CONNECTING, 333},
+          Report{2, 3, BINDSTATUS_DOWNLOADINGDATA, 666}, Report{3, 3, BINDSTATUS_ENDDOWNLOADDATA, 1000},
+          Report{5, 4, 0, 1250}, Report{0xFFFFFFFFu, 0xFFFFFFFFu, BINDSTATUS_DOWNLOADINGDATA, 1000},
+          Report{0xFFFFFFFFu, 1, BINDSTATUS_DOWNLOADINGDATA, 2147483647}}) {
         EXPECT_EQ(object->OnProgress(report.progress, report.maximum, report.status, nullptr), S_OK);
         EXPECT_EQ(window.positions().back(), report.position) << report.progress << "/" << report.maximum;
     }
@@ -192,8 +192,7 @@ struct FailedDownload {
 
 void PrintTo(const FailedDownload& c, std::ostream* out) { *out << c.name; }
 
-class FailedDownloadKeepsTheOldClient : public InstallFolder,
-                                        public ::testing::WithParamInterface<FailedDownload> {};
+class FailedDownloadKeepsTheOldClient : public InstallFolder, public ::testing::WithParamInterface<FailedDownload> {};
 
 TEST_P(FailedDownloadKeepsTheOldClient, ByteForByteWithNothingLeftBehind)
 {
@@ -203,7 +202,8 @@ TEST_P(FailedDownloadKeepsTheOldClient, ByteForByteWithNothingLeftBehind)
     if (served.body.empty()) served.body = new_client;
     LoopbackFileServer server(served);
     DownloadExpectations expectations = digest_only(shape.right_digest ? sha256_hex(new_client) : std::string(64, '0'));
-    if (shape.signature_required) expectations.public_key = "MCowBQYDK2VwAyEAGb9ECWmEzf6FQbrBZ9w7lshQhqowtrbLDFw4rXAxZuE=";
+    if (shape.signature_required)
+        expectations.public_key = "MCowBQYDK2VwAyEAGb9ECWmEzf6FQbrBZ9w7lshQhqowtrbLDFw4rXAxZuE=";
     EXPECT_FALSE(download(server.url(std::string("/") + shape.name), expectations));
     EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
@@ -345,8 +345,8 @@ TEST_F(InstallFolder, AKilledUpdaterLeavesTheOldClientAndItsStagedFileGoesAtTheN
     const std::string new_client = random_bytes(4 * 1024 * 1024, 6);
     LoopbackFileServer server({.body = new_client, .pause_between_chunks_ms = 20});
     const std::string url = server.url("/slow");
-    StartedProcess probe =
-        start_probe(L"update_probe download " + std::wstring(url.begin(), url.end()) + L" \"" + target.wstring() + L"\"");
+    StartedProcess probe = start_probe(L"update_probe download " + std::wstring(url.begin(), url.end()) + L" \"" +
+                                       target.wstring() + L"\"");
     // Waits until the download has written into its staged file.
     fs::path staged;
     for (int wait = 0; wait < 200 && staged.empty(); ++wait) {
