@@ -59,6 +59,12 @@ std::string LoopbackFileServer::url(std::string_view path) const
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
+void LoopbackFileServer::set_post_answer(std::string answer)
+{
+    std::lock_guard lock(post_mutex_);
+    post_answer_ = std::move(answer);
+}
+
 void LoopbackFileServer::serve()
 {
     const SOCKET listener = static_cast<SOCKET>(listener_);
@@ -84,6 +90,21 @@ void LoopbackFileServer::answer(std::uintptr_t socket_value)
         const int received = ::recv(connection, buffer, sizeof buffer, 0);
         if (received <= 0) return;
         request.append(buffer, static_cast<std::size_t>(received));
+    }
+    if (request.starts_with("POST ")) {
+        // The request's body is not looked at: the answer is the same for every key.
+        posts_.fetch_add(1);
+        std::string post_answer;
+        {
+            std::lock_guard lock(post_mutex_);
+            post_answer = post_answer_;
+        }
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                   std::to_string(post_answer.size()) + "\r\nConnection: close\r\n\r\n" + post_answer;
+        send_all(connection, answer.data(), answer.size());
+        ::shutdown(connection, SD_SEND);
+        answered_.fetch_add(1);
+        return;
     }
     const std::uint64_t announced = file_.announced_length.value_or(file_.body.size());
     const std::string head =

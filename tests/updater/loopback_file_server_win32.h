@@ -1,10 +1,11 @@
 #pragma once
 // A one-file HTTP server on 127.0.0.1 for the updater's tests on Windows, where
 // the test's own process serves the download: every GET gets the same answer,
-// shaped to show one fault.
+// shaped to show one fault, and every POST the same JSON answer.
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ public:
     // platform's download cache from answering for the server.
     std::string url(std::string_view path) const;
     int answered() const { return answered_.load(); }
+    int posts() const { return posts_.load(); }
+    // The body of the answer to every POST (an app-init request) from now on.
+    void set_post_answer(std::string answer);
 
 private:
     void serve();
@@ -39,5 +43,8 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> answered_{0};
+    std::atomic<int> posts_{0};
+    std::mutex post_mutex_;
+    std::string post_answer_;
     std::thread thread_;
 };
