@@ -2,6 +2,7 @@
 
 #include <urlmon.h>
 #include <windows.h>
+#include <wininet.h>
 
 namespace {
 
@@ -18,8 +19,15 @@ std::wstring wide(std::string_view bytes, UINT code_page)
 
 std::int32_t url_download_to_file(std::string_view url, const std::string& path, void* status_callback)
 {
+    const std::wstring address = wide(url, 936);
+    // The download also goes through the user's internet cache: an entry left
+    // there by an earlier download of the address could stand in for the
+    // answer, and a copy of what arrives would stay there after it.
+    ::DeleteUrlCacheEntryW(address.c_str());
     // The object is ours and only laid out like the interface: the download
     // calls it through its table and never casts it to anything else.
-    return ::URLDownloadToFileW(nullptr, wide(url, 936).c_str(), wide(path, CP_UTF8).c_str(), 0,
-                                static_cast<IBindStatusCallback*>(status_callback));
+    const HRESULT result = ::URLDownloadToFileW(nullptr, address.c_str(), wide(path, CP_UTF8).c_str(), 0,
+                                                static_cast<IBindStatusCallback*>(status_callback));
+    ::DeleteUrlCacheEntryW(address.c_str());
+    return result;
 }

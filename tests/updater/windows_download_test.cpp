@@ -10,6 +10,7 @@
 #define UpdateWindow UpdateWindow_of_the_platform
 #include <urlmon.h>
 #include <windows.h>
+#include <wininet.h>
 #undef UpdateWindow
 
 #include <algorithm>
@@ -171,7 +172,8 @@ TEST_F(InstallFolder, ANewClientReplacesTheOldOneWithTheBarRunningToTheEnd)
 {
     const std::string new_client = random_bytes(300 * 1024, 1);
     LoopbackFileServer server({.body = new_client});
-    ASSERT_TRUE(download(server.url("/whole"), digest_only(sha256_hex(new_client))));
+    const std::string url = server.url("/whole");
+    ASSERT_TRUE(download(url, digest_only(sha256_hex(new_client))));
     EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(new_client));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
     EXPECT_EQ(window.ranges(), (std::vector<std::pair<int, int>>{{0, 1000}}));
@@ -181,6 +183,10 @@ TEST_F(InstallFolder, ANewClientReplacesTheOldOneWithTheBarRunningToTheEnd)
     EXPECT_EQ(positions.back(), 1000);
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_TRUE(std::any_of(positions.begin(), positions.end(), [](int at) { return at > 0 && at < 1000; }));
+    // No copy of the program stays in the user's internet cache.
+    DWORD size = 0;
+    EXPECT_FALSE(::GetUrlCacheEntryInfoW(std::wstring(url.begin(), url.end()).c_str(), nullptr, &size));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 struct FailedDownload {
