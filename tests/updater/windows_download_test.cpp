@@ -24,6 +24,7 @@
 #include "platform/process/process_liveness.h"
 #include "tests/updater/loopback_file_server_win32.h"
 #include "tests/updater/recording_update_window.h"
+#include "tests/updater/windows_test_files.h"
 #include "updater/download_status_callback.h"
 #include "updater/run_update.h"
 #include "updater/staged_download.h"
@@ -41,40 +42,7 @@ std::string random_bytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
-std::string sha256_hex(const std::string& bytes)
-{
-    // The platform's digest, independent of the one the updater checks with.
-    HCRYPTPROV provider = 0;
-    HCRYPTHASH hash = 0;
-    ::CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT);
-    ::CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash);
-    ::CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), 0);
-    BYTE digest[32];
-    DWORD length = sizeof digest;
-    ::CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0);
-    ::CryptDestroyHash(hash);
-    ::CryptReleaseContext(provider, 0);
-    std::string hex;
-    for (const BYTE byte : digest) {
-        hex += "0123456789abcdef"[byte >> 4];
-        hex += "0123456789abcdef"[byte & 15];
-    }
-    return hex;
-}
-
 DownloadExpectations digest_only(std::string sha256) { return {std::move(sha256), "", ""}; }
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-std::string utf8(const fs::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 // A folder of its own with an installed client in it.
 class InstallFolder : public ::testing::Test {
@@ -268,12 +236,7 @@ TEST_F(InstallFolder, AClientThatEndsWhileTheUpdateWaitsIsReplaced)
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
-fs::path probe_path()
-{
-    wchar_t own[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, own, MAX_PATH);
-    return fs::path(own).parent_path() / "update_probe.exe";
-}
+fs::path probe_path() { return own_folder() / "update_probe.exe"; }
 
 struct StartedProcess {
     PROCESS_INFORMATION info{};

@@ -19,6 +19,7 @@
 
 #include "tests/updater/loopback_file_server_win32.h"
 #include "tests/updater/recording_update_window.h"
+#include "tests/updater/windows_test_files.h"
 #include "updater/download_status_callback.h"
 #include "updater/run_update.h"
 #include "updater/update_state.h"
@@ -31,45 +32,6 @@ const std::string update_failed = "更新失败！请联系管理员";
 const std::string restart_question = "是否打开原来的软件？（本次不再检查更新）";
 const std::string success_question = "更新成功！是否现在打开新版软件？";
 const std::string old_client = "the installed client, version 2.02";
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-std::string utf8(const fs::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-fs::path own_folder()
-{
-    wchar_t own[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, own, MAX_PATH);
-    return fs::path(own).parent_path();
-}
-
-std::string sha256_hex(const std::string& bytes)
-{
-    HCRYPTPROV provider = 0;
-    HCRYPTHASH hash = 0;
-    ::CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT);
-    ::CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash);
-    ::CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), 0);
-    BYTE digest[32];
-    DWORD length = sizeof digest;
-    ::CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0);
-    ::CryptDestroyHash(hash);
-    ::CryptReleaseContext(provider, 0);
-    std::string hex;
-    for (const BYTE byte : digest) {
-        hex += "0123456789abcdef"[byte >> 4];
-        hex += "0123456789abcdef"[byte & 15];
-    }
-    return hex;
-}
 
 // An installation folder with a client, its settings and a server that offers
 // `new_client` with the given digest.
