@@ -10,22 +10,22 @@ DownloadStatusCallbackMethods* download_callback_methods = nullptr;
 
 namespace {
 
-HResult QueryInterface(DownloadStatusCallback*, const InterfaceId*, void** object)
+HResult MARVOLI_COM_CALL QueryInterface(DownloadStatusCallback*, const InterfaceId*, void** object)
 {
     // No interface is handed out, the callback's own included.
     if (object != nullptr) *object = nullptr;
     return e_notimpl;
 }
 
-std::uint32_t AddRef(DownloadStatusCallback*) { return 0; }
-std::uint32_t Release(DownloadStatusCallback*) { return 0; }
-HResult OnStartBinding(DownloadStatusCallback*, std::uint32_t, void*) { return e_notimpl; }
-HResult GetPriority(DownloadStatusCallback*, std::int32_t*) { return e_notimpl; }
-HResult OnLowResource(DownloadStatusCallback*, std::uint32_t) { return e_notimpl; }
+std::uint32_t MARVOLI_COM_CALL AddRef(DownloadStatusCallback*) { return 0; }
+std::uint32_t MARVOLI_COM_CALL Release(DownloadStatusCallback*) { return 0; }
+HResult MARVOLI_COM_CALL OnStartBinding(DownloadStatusCallback*, std::uint32_t, void*) { return e_notimpl; }
+HResult MARVOLI_COM_CALL GetPriority(DownloadStatusCallback*, std::int32_t*) { return e_notimpl; }
+HResult MARVOLI_COM_CALL OnLowResource(DownloadStatusCallback*, std::uint32_t) { return e_notimpl; }
 
 // Every report moves the bar, whatever its status code; the download is never cancelled.
-HResult OnProgress(DownloadStatusCallback*, std::uint64_t progress, std::uint64_t progress_max, std::uint32_t,
-                   const char16_t*)
+HResult MARVOLI_COM_CALL OnProgress(DownloadStatusCallback*, BindProgressCount progress, BindProgressCount progress_max,
+                                    std::uint32_t, const char16_t*)
 {
     if (progress_enabled && progress_target != nullptr) {
         progress_target->set_progress(progress_position(progress, progress_max));
@@ -34,10 +34,13 @@ HResult OnProgress(DownloadStatusCallback*, std::uint64_t progress, std::uint64_
     return s_ok;
 }
 
-HResult OnStopBinding(DownloadStatusCallback*, HResult, const char16_t*) { return e_notimpl; }
-HResult GetBindInfo(DownloadStatusCallback*, std::uint32_t*, void*) { return e_notimpl; }
-HResult OnDataAvailable(DownloadStatusCallback*, std::uint32_t, std::uint32_t, void*, void*) { return e_notimpl; }
-HResult OnObjectAvailable(DownloadStatusCallback*, const InterfaceId*, void*) { return e_notimpl; }
+HResult MARVOLI_COM_CALL OnStopBinding(DownloadStatusCallback*, HResult, const char16_t*) { return e_notimpl; }
+HResult MARVOLI_COM_CALL GetBindInfo(DownloadStatusCallback*, std::uint32_t*, void*) { return e_notimpl; }
+HResult MARVOLI_COM_CALL OnDataAvailable(DownloadStatusCallback*, std::uint32_t, std::uint32_t, void*, void*)
+{
+    return e_notimpl;
+}
+HResult MARVOLI_COM_CALL OnObjectAvailable(DownloadStatusCallback*, const InterfaceId*, void*) { return e_notimpl; }
 
 }  // namespace
 

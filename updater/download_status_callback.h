@@ -1,11 +1,14 @@
 #pragma once
 // DownloadStatusCallback: the object the download reports its progress to. It
 // is a single word, the address of a table of eleven methods in the slot order
-// of the platform's bind-status callback interface. It has no data of its own
+// and binary form of the platform's bind-status callback interface
+// (bind_status_abi.h), so the platform's download can call it directly. It has no data of its own
 // and counts no references; its methods ignore the object and only OnProgress
 // does anything: it moves the progress bar that the download state names.
 
 #include <cstdint>
+
+#include "platform/urlmon/bind_status_abi.h"
 
 using HResult = std::int32_t;
 inline constexpr HResult s_ok = 0;
@@ -24,20 +27,20 @@ struct InterfaceId {
 struct DownloadStatusCallback;
 
 struct DownloadStatusCallbackMethods {
-    HResult (*QueryInterface)(DownloadStatusCallback* self, const InterfaceId* id, void** object);
-    std::uint32_t (*AddRef)(DownloadStatusCallback* self);
-    std::uint32_t (*Release)(DownloadStatusCallback* self);
-    HResult (*OnStartBinding)(DownloadStatusCallback* self, std::uint32_t reserved, void* binding);
-    HResult (*GetPriority)(DownloadStatusCallback* self, std::int32_t* priority);
-    HResult (*OnLowResource)(DownloadStatusCallback* self, std::uint32_t reserved);
-    // Counts are 64-bit here so that files past 4 GiB still move the bar.
-    HResult (*OnProgress)(DownloadStatusCallback* self, std::uint64_t progress, std::uint64_t progress_max,
-                          std::uint32_t status_code, const char16_t* status_text);
-    HResult (*OnStopBinding)(DownloadStatusCallback* self, HResult result, const char16_t* error);
-    HResult (*GetBindInfo)(DownloadStatusCallback* self, std::uint32_t* bind_flags, void* bind_info);
-    HResult (*OnDataAvailable)(DownloadStatusCallback* self, std::uint32_t flags, std::uint32_t size, void* format,
-                               void* medium);
-    HResult (*OnObjectAvailable)(DownloadStatusCallback* self, const InterfaceId* id, void* object);
+    HResult(MARVOLI_COM_CALL* QueryInterface)(DownloadStatusCallback* self, const InterfaceId* id, void** object);
+    std::uint32_t(MARVOLI_COM_CALL* AddRef)(DownloadStatusCallback* self);
+    std::uint32_t(MARVOLI_COM_CALL* Release)(DownloadStatusCallback* self);
+    HResult(MARVOLI_COM_CALL* OnStartBinding)(DownloadStatusCallback* self, std::uint32_t reserved, void* binding);
+    HResult(MARVOLI_COM_CALL* GetPriority)(DownloadStatusCallback* self, std::int32_t* priority);
+    HResult(MARVOLI_COM_CALL* OnLowResource)(DownloadStatusCallback* self, std::uint32_t reserved);
+    HResult(MARVOLI_COM_CALL* OnProgress)(DownloadStatusCallback* self, BindProgressCount progress,
+                                          BindProgressCount progress_max, std::uint32_t status_code,
+                                          const char16_t* status_text);
+    HResult(MARVOLI_COM_CALL* OnStopBinding)(DownloadStatusCallback* self, HResult result, const char16_t* error);
+    HResult(MARVOLI_COM_CALL* GetBindInfo)(DownloadStatusCallback* self, std::uint32_t* bind_flags, void* bind_info);
+    HResult(MARVOLI_COM_CALL* OnDataAvailable)(DownloadStatusCallback* self, std::uint32_t flags, std::uint32_t size,
+                                               void* format, void* medium);
+    HResult(MARVOLI_COM_CALL* OnObjectAvailable)(DownloadStatusCallback* self, const InterfaceId* id, void* object);
 };
 static_assert(sizeof(DownloadStatusCallbackMethods) == 11 * sizeof(void*), "eleven slots, nothing else");
 

@@ -6,12 +6,11 @@
 #include "common/install/update_target.h"
 #include "common/json/json_document.h"
 #include "common/text/encoding.h"
-#include "platform/net/download.h"
 #include "platform/shell/shell.h"
 #include "updater/client_restart.h"
 #include "updater/download_check.h"
 #include "updater/download_status_callback.h"
-#include "updater/program_file.h"
+#include "updater/staged_download.h"
 #include "updater/update_state.h"
 #include "updater/update_window.h"
 
@@ -54,18 +53,7 @@ void download_worker()
     }
     DownloadStatusCallback callback{download_callback_methods};
     DownloadVerifier verifier(download_expectations);
-    const FileDownloadOptions options{
-        .progress =
-            [&callback](std::uint64_t count, std::uint64_t total) {
-                callback.methods->OnProgress(&callback, count, total, bind_status_downloading_data, nullptr);
-            },
-        .size_cap = update_size_cap,
-        .on_data = [&verifier](const char* data, std::size_t length) { verifier.observe(data, length); },
-        .accept =
-            [&verifier](const ArrivedFile& file) {
-                return verifier.accepts(file) && make_program_executable(file.path);
-            }};
-    const std::int32_t result = download_to_file(download_url, download_path, options);
+    const std::int32_t result = staged_download(download_url, download_path, callback, verifier);
     download_status.store(result);
     download_status.notify_all();
 }

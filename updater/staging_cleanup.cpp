@@ -4,13 +4,13 @@
 
 #include <cstdlib>
 
-#include "platform/net/download.h"
+#include "updater/staged_download.h"
 
 namespace {
 
 void remove_and_end(int signal_number)
 {
-    remove_unfinished_download_files();
+    remove_unfinished_staged_file();
     // The handler was installed to run once: the signal now ends the program as it would have.
     ::raise(signal_number);
 }
@@ -19,8 +19,8 @@ void remove_and_end(int signal_number)
 
 void clean_up_download_leftovers(const std::string& directory)
 {
-    remove_stale_download_files(directory);
-    std::at_quick_exit(remove_unfinished_download_files);
+    remove_stale_staged_files(directory);
+    std::at_quick_exit(remove_unfinished_staged_file);
     struct sigaction action {};
     action.sa_handler = remove_and_end;
     action.sa_flags = SA_RESETHAND;

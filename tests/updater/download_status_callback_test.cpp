@@ -88,13 +88,13 @@ TEST_P(OnProgress, MovesTheBarToTheTruncatedThousandth)
     EXPECT_EQ(window.positions(), std::vector<int>(3, GetParam().position));
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, OnProgress,
-                         ::testing::Values(ProgressCase{1, 3, 333}, ProgressCase{2, 3, 666}, ProgressCase{3, 3, 1000},
-                                           ProgressCase{0, 3, 0}, ProgressCase{5, 0, 0}, ProgressCase{0, 0, 0},
-                                           ProgressCase{6, 3, 2000},  // the bar shows it as full
-                                           ProgressCase{999, 1000000, 0},
-                                           ProgressCase{3000000000ull, 4000000000ull, 750},
-                                           ProgressCase{1ull << 62, 1, std::numeric_limits<int>::max()}));
+INSTANTIATE_TEST_SUITE_P(
+    Counts, OnProgress,
+    ::testing::Values(ProgressCase{1, 3, 333}, ProgressCase{2, 3, 666}, ProgressCase{3, 3, 1000}, ProgressCase{0, 3, 0},
+                      ProgressCase{5, 0, 0}, ProgressCase{0, 0, 0},
+                      ProgressCase{6, 3, 2000},  // the bar shows it as full
+                      ProgressCase{999, 1000000, 0}, ProgressCase{3000000000ull, 4000000000ull, 750},
+                      ProgressCase{std::numeric_limits<BindProgressCount>::max(), 1, std::numeric_limits<int>::max()}));
 
 TEST_F(CallbackTest, OnProgressLeavesTheBarAloneWhenProgressIsOff)
 {

@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Sets up and builds the Windows x86-64 programs and their installer (and the
+# Linux simulator), installs the installer silently into a Wine prefix of its
+# own and runs the installed client under wine on a private Xvfb display:
+# - a walk over the three service pages, each QR code read back by zbar;
+# - then the simulator announces a newer version: the client hands over to
+#   update.exe, whose bar moves while the new client arrives, which replaces
+#   the installed marvoli.exe and reports success.
+# Screenshots of each step go to out/windows-screenshots/ (or
+# $MARVOLI_SCREENSHOTS). Everything started here is stopped on exit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVOLI_SANITIZE=OFF
+# The simulator, and the Linux client only for its layout (--print-layout).
+cmake --build build --target marvoli-sim marvoli
+win_options=()
+[[ -n ${MARVOLI_THIRD_PARTY_DIR:-} ]] && win_options+=("-DMARVOLI_THIRD_PARTY_DIR=$MARVOLI_THIRD_PARTY_DIR")
+cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake "${win_options[@]}"
+cmake --build build-win64 --target marvoli_installer
+installer=$(ls build-win64/packages/marvoli-*-win64-setup.exe | head -n1)
+
+sim=build/sim/marvoli-sim
+work=$(mktemp -d)
+started=()  # pids to stop on exit, newest last
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+stop_all() {
+  local i
+  wineserver -k 2>/dev/null || true
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    kill "${started[i]}" 2>/dev/null || true
+  done
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    wait "${started[i]}" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+# Waits up to $2 seconds for the file $1 to contain the pattern $3.
+wait_for_line() {
+  local file=$1 seconds=$2 pattern=$3 i
+  for ((i = 0; i < seconds * 10; i++)); do
+    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts the simulator with the options given and installs its settings beside
+# the installed client (the CA file as a path the Windows programs can open).
+sim_pid=
+start_sim() {
+  if [[ -n $sim_pid ]]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  : >"$work/sim.out"
+  "$sim" --write-conf "$work/marvoli.conf" --state-dir "$work/sim-state" "$@" >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  started+=($sim_pid)
+  wait_for_line "$work/sim.out" 30 ready || { echo "run-windows: marvoli-sim did not start" >&2; cat "$work/sim.err" >&2; exit 1; }
+  sed 's|^\(ca_file *= *\)\(/.*\)$|\1Z:\2|; /^ca_file/ s|/|\\|g' "$work/marvoli.conf" >"$install_dir/marvoli.conf"
+}
+
+shots=${MARVOLI_SCREENSHOTS:-$root/out/windows-screenshots}
+mkdir -p "$shots"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+started+=($!)
+wait_for_line "$work/display" 20 '[0-9]' || { echo "run-windows: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+echo "run-windows: Xvfb $DISPLAY, Wine prefix $WINEPREFIX"
+
+wine wineboot -i >/dev/null 2>&1
+wineserver -w
+wine "$installer" /S
+wineserver -w
+user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)
+install_dir="$user_dir/AppData/Local/Programs/Marvoli"
+[[ -f $install_dir/marvoli.exe && -f $install_dir/update.exe ]] || { echo "run-windows: the installer did not install" >&2; exit 1; }
+echo "run-windows: installed $(basename "$installer") into ${install_dir#"$WINEPREFIX"/}"
+start_sim
+
+shot() {
+  timeout 20 import -window root -crop 900x560+0+0 +repage "$shots/$1.png"
+  echo "run-windows: saved $shots/$1.png"
+}
+# The first visible window of the program $1 (wine names an X window's class after the .exe).
+find_window() { timeout "${2:-60}" xdotool search --sync --onlyvisible --classname "^$1\$" 2>/dev/null | head -n1; }
+
+client_pid=
+start_client() {
+  wine "$install_dir/marvoli.exe" 2>>"$work/client.err" &
+  client_pid=$!
+  started+=($client_pid)
+}
+start_client
+window=$(find_window marvoli.exe) || true
+[[ -n $window ]] || { echo "run-windows: the client's window did not appear" >&2; cat "$work/client.err" >&2; exit 1; }
+echo "run-windows: window $window: $(xdotool getwindowname "$window")"
+
+# Where the controls sit in the client area, from the client's own layout (the
+# Linux build prints the same one): "name x y width height" per line. Wine draws
+# the frame of an unmanaged window itself, so the client area starts inside it.
+layout=$(build/client/marvoli --print-layout)
+read -r frame_x frame_y <<<"${MARVOLI_WINE_FRAME:-3 25}"
+rect() { awk -v name="$1" '$1 == name { print $2, $3, $4, $5; found = 1 } END { exit !found }' <<<"$layout"; }
+click_control() {
+  local x y w h
+  read -r x y w h < <(rect "$1") || { echo "run-windows: no control $1 in the layout" >&2; exit 1; }
+  xdotool mousemove --window "$window" $((frame_x + x + w / 2)) $((frame_y + y + h / 2)) click 1
+  sleep 0.5
+}
+choose_hebei() {
+  click_control "$1"
+  xdotool key Down Down Down Return
+  sleep 0.5
+}
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+read -r picture_x picture_y picture_w picture_h < <(rect 图片框1)
+missing_qr=0
+expect_qr_code() {
+  local picture="$work/picture.png" text="" i
+  for ((i = 0; i < 40; i++)); do
+    timeout 20 import -window root -crop "${picture_w}x${picture_h}+$((X + frame_x + picture_x))+$((Y + frame_y + picture_y))" +repage "$picture" 2>/dev/null || true
+    text=$(zbarimg --raw -q "$picture" 2>/dev/null || true)
+    [[ $text == "marvoli-sim:$1:"* ]] && break
+    sleep 0.5
+  done
+  if [[ $text == "marvoli-sim:$1:"* ]]; then
+    echo "run-windows: $1: the picture box shows a QR code: $text"
+  else
+    echo "run-windows: $1: no readable QR code of this service in the picture box${text:+ (read: $text)}" >&2
+    missing_qr=1
+  fi
+}
+
+shot 01-start
+click_control 按钮_获取权限码_熊猫
+click_control 单选框_检测不删除模式_熊猫
+choose_hebei 组合框_地区_熊猫
+click_control 按钮_获取二维码_熊猫
+expect_qr_code panda
+shot 02-panda-qr-code
+click_control 按钮_星星清粉
+click_control 按钮_获取权限码_星星
+click_control 单选框_检测并删除模式_星星
+click_control 按钮_获取二维码_星星
+expect_qr_code star
+shot 03-star-qr-code
+click_control 按钮_小猪清粉
+click_control 按钮_获取权限码_小猪
+click_control 单选框_检测屏蔽模式_小猪
+choose_hebei 组合框_地区_小猪
+click_control 按钮_获取二维码_小猪
+expect_qr_code piggy
+shot 04-piggy-qr-code
+
+# A newer version: the same client with a few bytes more, announced as 2.03 and
+# sent slowly enough to watch the bar.
+wineserver -k 2>/dev/null || true
+wait "$client_pid" 2>/dev/null || true
+new_client=$work/marvoli-2.03.exe
+cp "$install_dir/marvoli.exe" "$new_client"
+printf 'marvoli 2.03 build\n' >>"$new_client"
+new_sha=$(sha256sum <"$new_client" | cut -d' ' -f1)
+size=$(stat -c %s "$new_client")
+start_sim --version 2.03 --update-file "$new_client" --update-rate $((size / 8 + 1))
+echo "run-windows: marvoli-sim announces 2.03 ($size bytes at $((size / 8 + 1)) B/s)"
+
+start_client
+updater=$(find_window update.exe 60) || true
+[[ -n $updater ]] || { echo "run-windows: update.exe did not take over" >&2; cat "$work/client.err" >&2; exit 1; }
+echo "run-windows: update.exe took over: window $updater"
+eval "$(xdotool getwindowgeometry --shell "$updater")"
+# The bar: 8,16 360x24 in the updater's client area.
+bar_positions=()
+replaced=0
+for ((i = 0; i < 240; i++)); do
+  if ((i % 4 == 0)); then
+    n=${#bar_positions[@]}
+    timeout 20 import -window root -crop "360x24+$((X + frame_x + 8))+$((Y + frame_y + 16))" +repage "$work/bar.png" 2>/dev/null || true
+    bar_positions+=("$(md5sum <"$work/bar.png" | cut -c1-8)")
+    ((n < 6)) && shot "05-update-$n"
+  fi
+  if [[ $(sha256sum <"$install_dir/marvoli.exe" | cut -d' ' -f1) == "$new_sha" ]]; then
+    replaced=1
+    break
+  fi
+  sleep 0.5
+done
+distinct_bars=$(printf '%s\n' "${bar_positions[@]}" | sort -u | wc -l)
+echo "run-windows: the bar showed $distinct_bars different states while the new client arrived"
+sleep 1
+shot 06-update-reported
+leftovers=$(find "$install_dir" -name '*.part*' | wc -l)
+if ((replaced)); then
+  echo "run-windows: update.exe replaced the installed marvoli.exe with the 2.03 build ($leftovers staged files left)"
+else
+  echo "run-windows: the installed marvoli.exe was not replaced" >&2
+fi
+# The success question offers the new client: yes starts it.
+xdotool key --window "$(find_window update.exe 5)" Return 2>/dev/null || true
+sleep 3
+shot 07-new-client
+echo "run-windows: walk finished; screenshots in $shots"
+((replaced && leftovers == 0 && distinct_bars > 1)) || exit 1
+exit "$missing_qr"

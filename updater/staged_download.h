@@ -1,0 +1,26 @@
+#pragma once
+// The download of the new program: into a staged file beside the program it
+// replaces, checked, and only then put in its place in one step, so that the
+// old program stays whole whatever fails.
+
+#include <cstdint>
+#include <string>
+
+#include "updater/download_check.h"
+#include "updater/download_status_callback.h"
+
+// Downloads `url` into a staged file "<target>.part<process id>-<number>",
+// reports the progress to `callback`, lets `verifier` decide on the arrived
+// file and moves it over `target` (a file-system path). Returns 0 on success,
+// otherwise a failure code; then no staged file is left and `target` is as it
+// was.
+std::int32_t staged_download(const std::string& url, const std::string& target, DownloadStatusCallback& callback,
+                             DownloadVerifier& verifier);
+
+// Removes the staged files in `directory` whose updater has ended (or, for this
+// process, that no download of it is writing).
+void remove_stale_staged_files(const std::string& directory);
+
+// Removes the staged file of the download running now, if any. Only unlinks
+// fixed paths: safe in a signal handler and at quick_exit.
+void remove_unfinished_staged_file();
