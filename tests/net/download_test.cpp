@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <windows.h>
+#include <process.h>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,7 +49,7 @@ protected:
 #ifdef _WIN32
         static int counter = 0;
         folder_ = std::filesystem::temp_directory_path() /
-                  ("marvoli-download-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++));
+                  ("marvoli-download-" + std::to_string(::_getpid()) + "-" + std::to_string(counter++));
         ASSERT_TRUE(std::filesystem::create_directory(folder_));
 #else
         char folder[] = "/tmp/marvoli-download-XXXXXX";
