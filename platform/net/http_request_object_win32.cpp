@@ -85,6 +85,26 @@ std::string narrowed(std::wstring_view wide)
     return bytes;
 }
 
+// WinHTTP writes a request target's code units above 0x7F as percent-encoded
+// UTF-8, which would turn a GBK byte into two other bytes; encoding them here
+// sends "%D6%D0", which the server reads back as the caller's own bytes.
+std::string with_high_bytes_encoded(std::string_view target)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (char byte : target) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value < 0x80) {
+            encoded += byte;
+        } else {
+            encoded += '%';
+            encoded += digits[value >> 4];
+            encoded += digits[value & 0x0F];
+        }
+    }
+    return encoded;
+}
+
 long milliseconds_left(Clock::time_point deadline)
 {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
@@ -291,8 +311,8 @@ HopAnswer run_hop(HttpTransportState& transport, const RedirectHop& hop, const E
         return answer;
     }
     // The target goes out whole ("#" and what follows included), its control bytes and
-    // spaces percent-encoded here and nothing else touched.
-    const std::wstring target = widened(escape_control_bytes_and_spaces(hop.address.target));
+    // spaces percent-encoded here, and its bytes above 0x7F too (see with_high_bytes_encoded).
+    const std::wstring target = widened(with_high_bytes_encoded(escape_control_bytes_and_spaces(hop.address.target)));
     const DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY |
                         (hop.address.secure ? WINHTTP_FLAG_SECURE : 0);
     const WinHttpHandle request(WinHttpOpenRequest(connection.handle, widened(hop.verb).c_str(), target.c_str(),

@@ -75,6 +75,12 @@ TEST_F(WinHttpRequestTest, TheTargetGoesOutWhole)
         {"/login?code=K#1&type=2&session=s p", "GET /login?code=K#1&type=2&session=s%20p HTTP/1.1"},
         {"?q=1", "GET /?q=1 HTTP/1.1"},
         {"#only", "GET /#only HTTP/1.1"},
+#ifdef _WIN32
+        // WinHTTP would write these as UTF-8: they go out percent-encoded, the same bytes once decoded.
+        {"/\xD6\xD0?q=\xCE\xC4", "GET /%D6%D0?q=%CE%C4 HTTP/1.1"},
+#else
+        {"/\xD6\xD0?q=\xCE\xC4", "GET /\xD6\xD0?q=\xCE\xC4 HTTP/1.1"},  // GBK bytes go out as they are
+#endif
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text_of(winhttp_request(server.base_url() + c.rest, {.add_default_headers = false})), "ok") << c.rest;
