@@ -14,6 +14,7 @@
 #include "platform/base/gbk_search.h"
 #include "platform/base/percent_encoding.h"
 #include "platform/net/proxy_setting.h"
+#include "platform/net/redirect_rule.h"
 
 struct CookieShare {
     explicit CookieShare(CURLSH* handle) : handle(handle) {}
@@ -56,38 +57,16 @@ std::string without_control_bytes(std::string_view text)
     return clean;
 }
 
-// The trimmed name of a header line, or empty when it has none.
-std::string line_name(std::string_view line)
-{
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) {
-        return {};
-    }
-    std::string_view name = line.substr(0, colon);
-    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) {
-        name.remove_prefix(1);
-    }
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
-        name.remove_suffix(1);
-    }
-    return std::string(name);
-}
-
 bool value_is_blank(std::string_view line)
 {
     const std::size_t colon = line.find(':');
     return line.find_first_not_of(" \t", colon + 1) == std::string_view::npos;
 }
 
-bool same_name(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && to_lower_ascii(a) == to_lower_ascii(b);
-}
-
 bool has_line_named(const std::vector<std::string>& lines, std::string_view name)
 {
     return std::any_of(lines.begin(), lines.end(),
-                       [name](const std::string& line) { return same_name(line_name(line), name); });
+                       [name](const std::string& line) { return same_header_name(header_line_name(line), name); });
 }
 
 class HeaderList {
@@ -102,11 +81,6 @@ public:
 private:
     curl_slist* list_ = nullptr;
 };
-
-bool is_followed_status(long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 struct TransferState {
     const ExchangeRequest* request = nullptr;
@@ -145,7 +119,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     if (line.empty()) {
         state->block_complete = true;
         state->redirect_answer =
-            state->request->follow_redirects && state->has_location && is_followed_status(state->status);
+            state->request->follow_redirects && state->has_location && is_followed_redirect(state->status);
     } else {
         state->block.append(line);
         state->block += "\r\n";
@@ -204,14 +178,6 @@ CURLcode add_extra_ca(CURL*, void* ssl_context, void* user)
     return CURLE_OK;
 }
 
-struct Hop {
-    HttpAddress address;
-    std::string verb;
-    const Bytes* body = nullptr;
-    std::vector<std::string> header_lines;
-    bool same_host = true;  // still the host of the first request
-};
-
 struct HopOutcome {
     ExchangeResult result;
     std::string redirect_url;
@@ -223,24 +189,7 @@ struct HopHeaders {
     HeaderList proxy;
 };
 
-std::string_view scheme_of(const HttpAddress& address) { return address.secure ? "https://" : "http://"; }
-
-// "http://host", with ":port" when it is not the scheme's default.
-std::string origin_of(const HttpAddress& address)
-{
-    std::string origin = std::string(scheme_of(address)) + address.host;
-    if (address.port != (address.secure ? 443 : 80)) {
-        origin += ":" + std::to_string(address.port);
-    }
-    return origin;
-}
-
-bool same_host(const HttpAddress& a, const HttpAddress& b)
-{
-    return a.secure == b.secure && a.port == b.port && to_lower_ascii(a.host) == to_lower_ascii(b.host);
-}
-
-ProxySetting hop_proxy(const ExchangeRequest& request, const Hop& hop)
+ProxySetting hop_proxy(const ExchangeRequest& request, const RedirectHop& hop)
 {
     ProxySetting proxy;
     if (request.route == ExchangeRequest::Route::environment) {
@@ -258,11 +207,11 @@ void set_target(CURL* curl, const HttpAddress& address, const ProxySetting& prox
 {
     const std::string target = escape_control_bytes_and_spaces(address.target);
     const std::string user_info = address.user_info.empty() ? std::string() : address.user_info + "@";
-    const std::string url =
-        std::string(scheme_of(address)) + user_info + address.host + ":" + std::to_string(address.port) + target;
+    const std::string url = std::string(address.secure ? "https://" : "http://") + user_info + address.host + ":" +
+                            std::to_string(address.port) + target;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     const bool absolute_form = proxy.kind == ProxySetting::Kind::http && !address.secure;
-    const std::string wire_target = absolute_form ? origin_of(address) + target : target;
+    const std::string wire_target = absolute_form ? http_origin(address) + target : target;
     curl_easy_setopt(curl, CURLOPT_REQUEST_TARGET, wire_target.c_str());
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
 }
@@ -279,18 +228,18 @@ void set_protocol(CURL* curl, const std::string& http_version)
 // The caller's lines that may go out: well-formed, without control bytes, and a
 // Proxy-Authorization line only where an http proxy reads it. Returns the names
 // of the lines that go to the server.
-std::vector<std::string> add_caller_lines(const Hop& hop, const ProxySetting& proxy, HopHeaders& headers)
+std::vector<std::string> add_caller_lines(const RedirectHop& hop, const ProxySetting& proxy, HopHeaders& headers)
 {
     const bool tunnelled = proxy.kind == ProxySetting::Kind::http && hop.address.secure;
     std::vector<std::string> names;
     for (const std::string& line : hop.header_lines) {
-        const std::string name = line_name(line);
+        const std::string name = header_line_name(line);
         if (name.empty() || breaks_header_line(line)) {
             continue;
         }
         // A blank value is written "Name;" for curl, which sends it as "Name:".
         const std::string curl_line = value_is_blank(line) ? name + ";" : line;
-        const bool for_proxy = same_name(name, "Proxy-Authorization");
+        const bool for_proxy = same_header_name(name, "Proxy-Authorization");
         if (for_proxy && proxy.kind != ProxySetting::Kind::http) {
             continue;
         }
@@ -304,13 +253,13 @@ std::vector<std::string> add_caller_lines(const Hop& hop, const ProxySetting& pr
     return names;
 }
 
-void set_headers(CURL* curl, const ExchangeRequest& request, const Hop& hop, const ProxySetting& proxy,
+void set_headers(CURL* curl, const ExchangeRequest& request, const RedirectHop& hop, const ProxySetting& proxy,
                  HopHeaders& headers)
 {
     const std::vector<std::string> names = add_caller_lines(hop, proxy, headers);
     for (const char* own : {"Accept", "Content-Type", "Expect", "Proxy-Connection"}) {
-        const bool given =
-            std::any_of(names.begin(), names.end(), [own](const std::string& name) { return same_name(name, own); });
+        const bool given = std::any_of(names.begin(), names.end(),
+                                       [own](const std::string& name) { return same_header_name(name, own); });
         if (!given) {
             headers.server.add(std::string(own) + ":");  // "Name:" removes curl's own line
         }
@@ -351,7 +300,7 @@ void set_method_and_body(CURL* curl, const std::string& verb, const Bytes* body)
                      body->empty() ? empty_body : reinterpret_cast<const char*>(body->data()));
 }
 
-void set_proxy(CURL* curl, const ProxySetting& proxy, const ExchangeRequest& request, const Hop& hop)
+void set_proxy(CURL* curl, const ProxySetting& proxy, const ExchangeRequest& request, const RedirectHop& hop)
 {
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     switch (proxy.kind) {
@@ -379,7 +328,7 @@ void set_proxy(CURL* curl, const ProxySetting& proxy, const ExchangeRequest& req
     }
 }
 
-void set_server_access(CURL* curl, const ExchangeRequest& request, const Hop& hop)
+void set_server_access(CURL* curl, const ExchangeRequest& request, const RedirectHop& hop)
 {
     if (request.server_credentials && hop.same_host) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, request.server_credentials->user.c_str());
@@ -442,7 +391,7 @@ HopOutcome take_result(CURL* curl, CURLcode code, TransferState& state)
     return outcome;
 }
 
-HopOutcome run_hop(const ExchangeRequest& request, const Hop& hop, long time_left_ms)
+HopOutcome run_hop(const ExchangeRequest& request, const RedirectHop& hop, long time_left_ms)
 {
     const CurlEasy curl(curl_easy_init());
     if (!curl) {
@@ -467,30 +416,6 @@ HopOutcome run_hop(const ExchangeRequest& request, const Hop& hop, long time_lef
     return take_result(curl.get(), code, state);
 }
 
-// Turns `hop` into the hop that follows a redirect; false when its address cannot be read.
-bool follow_redirect(Hop& hop, const HopOutcome& outcome, const HttpAddress& first)
-{
-    std::optional<HttpAddress> next = parse_http_url(outcome.redirect_url);
-    if (!next) {
-        return false;
-    }
-    next->target.erase(std::min(next->target.find('#'), next->target.size()));
-    const long status = outcome.result.status;
-    if ((status == 303 && hop.verb != "HEAD") || ((status == 301 || status == 302) && hop.verb == "POST")) {
-        hop.verb = "GET";
-        hop.body = nullptr;
-    }
-    hop.address = std::move(*next);
-    hop.same_host = same_host(hop.address, first);
-    if (!hop.same_host) {
-        std::erase_if(hop.header_lines, [](const std::string& line) {
-            const std::string name = line_name(line);
-            return same_name(name, "Authorization") || same_name(name, "Cookie");
-        });
-    }
-    return true;
-}
-
 }  // namespace
 
 ExchangeResult run_exchange(const ExchangeRequest& request)
@@ -506,14 +431,14 @@ ExchangeResult run_exchange(const ExchangeRequest& request)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         return std::max(1L, static_cast<long>(left.count()));
     };
-    Hop hop{request.address, request.verb, request.body, request.header_lines, true};
+    RedirectHop hop{request.address, request.verb, request.body, request.header_lines, true};
     for (long hops = 0;; ++hops) {
         HopOutcome outcome = run_hop(request, hop, time_left_ms());
-        if (!request.follow_redirects || outcome.redirect_url.empty() || !is_followed_status(outcome.result.status) ||
+        if (!request.follow_redirects || outcome.redirect_url.empty() || !is_followed_redirect(outcome.result.status) ||
             hops >= net_max_redirects) {
             return std::move(outcome.result);
         }
-        if (!follow_redirect(hop, outcome, request.address)) {
+        if (!follow_redirect(hop, outcome.result.status, outcome.redirect_url, request.address)) {
             return {};
         }
     }

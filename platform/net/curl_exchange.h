@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/base/bytes.h"
+#include "platform/net/credentials.h"
 #include "platform/net/http_address.h"
 #include "platform/net/net_settings.h"
 
@@ -34,11 +35,6 @@ struct CookieShareRelease {
 using CookieStore = std::unique_ptr<CookieShare, CookieShareRelease>;
 // nullptr when the transport cannot provide one.
 CookieStore create_cookie_store();
-
-struct Credentials {
-    std::string user;
-    std::string password;
-};
 
 struct ExchangeRequest {
     HttpAddress address;

@@ -18,6 +18,7 @@
 
 #include "platform/base/ascii.h"
 #include "platform/net/curl_exchange.h"
+#include "platform/net/download_parts.h"
 
 namespace {
 
@@ -43,8 +44,6 @@ struct FileClose {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using OwnedFile = std::unique_ptr<std::FILE, FileClose>;
-
-constexpr std::string_view temporary_marker = ".part";
 
 // The temporary files being written now, as fixed buffers, so that they can be
 // removed from a signal handler or at quick_exit, where no destructor runs.
@@ -92,66 +91,7 @@ bool is_in_flight(const std::string& path)
     return false;
 }
 
-// The process id in a temporary file's name ("<name>.part<pid>-<number>"), if it is one.
-std::optional<pid_t> temporary_file_owner(std::string_view name)
-{
-    const std::size_t marker = name.rfind(temporary_marker);
-    if (marker == std::string_view::npos || marker == 0) {
-        return std::nullopt;
-    }
-    const std::string_view rest = name.substr(marker + temporary_marker.size());
-    const std::size_t dash = rest.find('-');
-    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) {
-        return std::nullopt;
-    }
-    const auto all_digits = [](std::string_view text) {
-        return text.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    if (!all_digits(rest.substr(0, dash)) || !all_digits(rest.substr(dash + 1))) {
-        return std::nullopt;
-    }
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
-    if (error != std::errc() || pid <= 0) {
-        return std::nullopt;
-    }
-    return pid;
-}
-
 bool process_has_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
-
-// The value of the final answer's Content-Length line, when it has one that is a
-// plain decimal number and the body is not sent in chunks.
-std::optional<std::uint64_t> announced_length(const std::string& header_block)
-{
-    std::optional<std::uint64_t> length;
-    std::size_t at = header_block.find("\r\n");
-    while (at != std::string::npos && at + 2 < header_block.size()) {
-        const std::size_t start = at + 2;
-        const std::size_t end = header_block.find("\r\n", start);
-        const std::string line =
-            to_lower_ascii(std::string_view(header_block)
-                               .substr(start, (end == std::string::npos ? header_block.size() : end) - start));
-        at = end;
-        if (line.starts_with("transfer-encoding:")) {
-            return std::nullopt;
-        }
-        if (!line.starts_with("content-length:")) {
-            continue;
-        }
-        std::string_view value = std::string_view(line).substr(std::strlen("content-length:"));
-        value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
-        value = value.substr(0, value.find_last_not_of(" \t") + 1);
-        std::uint64_t number = 0;
-        const auto [end_of_number, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (value.empty() || error != std::errc() || end_of_number != value.data() + value.size() ||
-            (length && *length != number)) {
-            return std::nullopt;
-        }
-        length = number;
-    }
-    return length;
-}
 
 // A new temporary file beside the final one (its name plus a unique suffix), created
 // with the default permissions the process's umask gives, and removed again unless
@@ -303,12 +243,12 @@ void remove_stale_download_files(std::string_view directory)
         return;
     }
     while (const dirent* entry = ::readdir(listing.get())) {
-        const std::optional<pid_t> owner = temporary_file_owner(entry->d_name);
+        const std::optional<long> owner = temporary_file_owner(entry->d_name);
         if (!owner) {
             continue;
         }
         const std::string path = folder + "/" + entry->d_name;
-        const bool stale = *owner == ::getpid() ? !is_in_flight(path) : process_has_ended(*owner);
+        const bool stale = *owner == ::getpid() ? !is_in_flight(path) : process_has_ended(static_cast<pid_t>(*owner));
         struct stat status {};
         if (stale && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             ::unlink(path.c_str());

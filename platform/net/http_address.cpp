@@ -1,5 +1,7 @@
 #include "platform/net/http_address.h"
 
+#include <algorithm>
+
 #include "platform/base/gbk_search.h"
 
 namespace {
@@ -73,4 +75,24 @@ std::optional<HttpAddress> parse_http_url(std::string_view url)
     }
     address.port = *port;
     return address;
+}
+
+namespace {
+
+bool is_ascii_alnum(char byte)
+{
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+}
+
+}  // namespace
+
+bool is_resolvable_host(std::string_view host)
+{
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        return std::all_of(host.begin() + 1, host.end() - 1,
+                           [](char byte) { return is_ascii_alnum(byte) || byte == ':' || byte == '.'; });
+    }
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](char byte) {
+        return is_ascii_alnum(byte) || byte == '-' || byte == '.' || byte == '_';
+    });
 }

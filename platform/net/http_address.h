@@ -25,3 +25,8 @@ std::size_t http_scheme_length(std::string_view url);
 // scheme, an empty host, or a port that is not a number from 1 to 65535 (an empty
 // port is the scheme's default).
 std::optional<HttpAddress> parse_http_url(std::string_view url);
+
+// A name the resolver could look up: letters, digits, "-", "." and "_", or an IPv6
+// literal in brackets. Anything else ("@", "?", "#", "/", spaces, control or
+// non-ASCII bytes) would change how the address is read, so it is looked up nowhere.
+bool is_resolvable_host(std::string_view host);

@@ -23,8 +23,9 @@
 #include <vector>
 
 #include "platform/base/bytes.h"
-#include "platform/net/curl_exchange.h"
+#include "platform/net/credentials.h"
 #include "platform/net/http_address.h"
+#include "platform/net/net_settings.h"
 
 inline constexpr int request_proxy_default = 0;  // the environment's proxy variables
 inline constexpr int request_proxy_direct = 1;
@@ -42,6 +43,13 @@ struct RequestTimeouts {
     long receive_ms = 30000;
 };
 
+// What the platform's HTTP client keeps for an object between its exchanges
+// (the cookie store, open handles).
+struct HttpTransportState;
+struct HttpTransportRelease {
+    void operator()(HttpTransportState* state) const;
+};
+
 class HttpRequestObject {
 public:
     // nullptr when the transport cannot provide an object.
@@ -52,6 +60,9 @@ public:
     // Values of 0 or below leave that phase at the layer's bound (net_settings.h).
     void set_timeouts(long resolve_ms, long connect_ms, long send_ms, long receive_ms);
     const RequestTimeouts& timeouts() const { return timeouts_; }
+    // The phase time-outs the next exchange keeps: the layer's bound where a value
+    // is 0 or below (the resolve phase then has no limit of its own).
+    RequestTimeouts effective_timeouts() const;
     // The overall deadline of each exchange, redirects included, never more than
     // net_total_timeout_cap_ms. 0 or below: the sum of the four phase time-outs.
     void set_total_timeout(long total_ms) { total_timeout_ms_ = total_ms; }
@@ -91,7 +102,7 @@ private:
     bool redirects_ = true;
     std::optional<Credentials> server_credentials_;
     std::optional<Credentials> proxy_credentials_;
-    CookieStore cookies_;
+    std::unique_ptr<HttpTransportState, HttpTransportRelease> transport_;
 
     std::optional<HttpAddress> address_;  // set by a successful open
     std::string verb_;

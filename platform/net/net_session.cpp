@@ -4,6 +4,18 @@
 #include <cstring>
 
 #include "platform/base/gbk_search.h"
+#include "platform/net/curl_exchange.h"
+
+struct NetSessionState {};
+struct NetConnectionState {};
+struct NetRequestState {
+    ExchangeResult answer;
+    std::size_t read_position = 0;
+};
+
+void NetStateRelease::operator()(NetSessionState* state) const { delete state; }
+void NetStateRelease::operator()(NetConnectionState* state) const { delete state; }
+void NetStateRelease::operator()(NetRequestState* state) const { delete state; }
 
 namespace {
 
@@ -16,25 +28,6 @@ std::vector<std::string> header_lines(std::string_view header_text)
         }
     }
     return lines;
-}
-
-bool is_ascii_alnum(char byte)
-{
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
-}
-
-// A name the resolver could look up: letters, digits, "-", "." and "_", or an IPv6
-// literal in brackets. Anything else ("@", "?", "#", "/", spaces, control or non-ASCII
-// bytes) would change how the address is read, so it is looked up nowhere.
-bool is_resolvable_host(std::string_view host)
-{
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        return std::all_of(host.begin() + 1, host.end() - 1,
-                           [](char byte) { return is_ascii_alnum(byte) || byte == ':' || byte == '.'; });
-    }
-    return !host.empty() && std::all_of(host.begin(), host.end(), [](char byte) {
-        return is_ascii_alnum(byte) || byte == '-' || byte == '.' || byte == '_';
-    });
 }
 
 }  // namespace
@@ -80,10 +73,8 @@ bool net_send_request(NetRequest& request, std::string_view header_text, const B
 {
     const NetConnection& connection = *request.connection;
     const NetSession& session = *connection.session;
-    request.sent = true;
-    request.read_position = 0;
+    request.state.reset(new NetRequestState);
     if (!is_resolvable_host(connection.address.host)) {
-        request.answer = ExchangeResult{};
         return false;
     }
 
@@ -101,28 +92,32 @@ bool net_send_request(NetRequest& request, std::string_view header_text, const B
     exchange.follow_redirects = request.follow_redirects;
     exchange.total_timeout_ms = request.total_timeout_ms;
     exchange.body_cap = request.body_cap;
-    request.answer = run_exchange(exchange);
-    return request.answer.answer_received;
+    request.state->answer = run_exchange(exchange);
+    return request.state->answer.answer_received;
 }
 
 std::size_t net_read(NetRequest& request, std::uint8_t* buffer, std::size_t capacity)
 {
-    const Bytes& body = request.answer.body;
-    if (!request.sent || request.read_position >= body.size()) {
+    if (!request.state) {
         return 0;
     }
-    const std::size_t count = std::min(capacity, body.size() - request.read_position);
-    std::memcpy(buffer, body.data() + request.read_position, count);
-    request.read_position += count;
+    NetRequestState& state = *request.state;
+    const Bytes& body = state.answer.body;
+    if (state.read_position >= body.size()) {
+        return 0;
+    }
+    const std::size_t count = std::min(capacity, body.size() - state.read_position);
+    std::memcpy(buffer, body.data() + state.read_position, count);
+    state.read_position += count;
     return count;
 }
 
 bool net_query_raw_headers(const NetRequest& request, char* buffer, std::size_t& length)
 {
-    if (!request.sent || !request.answer.answer_received) {
+    if (!request.state || !request.state->answer.answer_received) {
         return false;
     }
-    const std::string& block = request.answer.header_block;
+    const std::string& block = request.state->answer.header_block;
     if (block.size() + 1 > length) {
         length = block.size() + 1;
         return false;

@@ -6,11 +6,10 @@
 // raw header block, close in reverse order (the request, the connection, the
 // session).
 //
-// The exchange itself runs over libcurl when the request is sent; reads then
-// hand out the received body. Bounds: see net_settings.h; a request's overall
-// deadline and answer cap are its own fields. Followed redirects may
-// cross between http and https either way. This layer keeps no cookie store and
-// no cache: every request goes to the server.
+// The exchange itself runs when the request is sent (the platform's HTTP
+// client, one file per platform); reads then hand out the received body. Bounds: see net_settings.h; a request's
+// overall deadline and answer cap are its own fields. Followed redirects may cross between http and https either way.
+// This layer keeps no cookie store and no cache: every request goes to the server.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,21 +18,34 @@
 #include <string_view>
 
 #include "platform/base/bytes.h"
-#include "platform/net/curl_exchange.h"
 #include "platform/net/http_address.h"
+#include "platform/net/net_settings.h"
 
 inline constexpr std::uint32_t net_access_direct = 1;
 inline constexpr std::uint32_t net_access_proxy = 3;
+
+// What each platform holds for an open handle (its client's handles, the answer
+// received); released with the handle.
+struct NetSessionState;
+struct NetConnectionState;
+struct NetRequestState;
+struct NetStateRelease {
+    void operator()(NetSessionState* state) const;
+    void operator()(NetConnectionState* state) const;
+    void operator()(NetRequestState* state) const;
+};
 
 struct NetSession {
     std::string agent;
     std::uint32_t access = net_access_direct;
     std::string proxy;  // the platform's proxy text ("http=h:p", "SOCKS=h:p", "h:p")
+    std::unique_ptr<NetSessionState, NetStateRelease> state;
 };
 
 struct NetConnection {
     const NetSession* session = nullptr;
     HttpAddress address;
+    std::unique_ptr<NetConnectionState, NetStateRelease> state;
 };
 
 struct NetRequest {
@@ -41,11 +53,9 @@ struct NetRequest {
     std::string verb;
     std::string version;
     bool follow_redirects = true;
-    long total_timeout_ms = net_default_total_timeout_ms;  // the whole exchange, redirects included
-    std::size_t body_cap = net_body_cap;                   // a larger answer body is a failed read
-    bool sent = false;
-    ExchangeResult answer;
-    std::size_t read_position = 0;
+    long total_timeout_ms = net_default_total_timeout_ms;     // the whole exchange, redirects included
+    std::size_t body_cap = net_body_cap;                      // a larger answer body is a failed read
+    std::unique_ptr<NetRequestState, NetStateRelease> state;  // set by net_send_request
 };
 
 // No session when the agent is empty.

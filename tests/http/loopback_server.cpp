@@ -1,11 +1,5 @@
 #include "tests/http/loopback_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -28,22 +22,22 @@ std::size_t content_length_of(const std::string& head)
 
 // Sends one byte every `interval_ms` until all are sent; false when the peer
 // left or `stopping` was set.
-bool drip_all(int socket, const std::string& bytes, int interval_ms, const std::atomic<bool>& stopping)
+bool drip_all(NativeSocket socket, const std::string& bytes, int interval_ms, const std::atomic<bool>& stopping)
 {
     for (char byte : bytes) {
-        if (stopping || ::send(socket, &byte, 1, MSG_NOSIGNAL) != 1) {
+        if (stopping || send_bytes(socket, &byte, 1) != 1) {
             return false;
         }
-        ::usleep(static_cast<useconds_t>(interval_ms) * 1000);
+        sleep_ms(interval_ms);
     }
     return true;
 }
 
-void send_all(int socket, const std::string& bytes)
+void send_all(NativeSocket socket, const std::string& bytes)
 {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t count = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const long count = send_bytes(socket, bytes.data() + sent, bytes.size() - sent);
         if (count <= 0) {
             return;
         }
@@ -53,7 +47,7 @@ void send_all(int socket, const std::string& bytes)
 
 }  // namespace
 
-std::string read_http_request(int socket)
+std::string read_http_request(NativeSocket socket)
 {
     std::string data;
     char buffer[4096];
@@ -69,10 +63,10 @@ std::string read_http_request(int socket)
             return data;
         }
         pollfd waiting{socket, POLLIN, 0};
-        if (::poll(&waiting, 1, 10000) <= 0) {
+        if (poll_sockets(&waiting, 1, 10000) <= 0) {
             return data;
         }
-        const ssize_t count = ::recv(socket, buffer, sizeof buffer, 0);
+        const long count = receive_bytes(socket, buffer, sizeof buffer);
         if (count <= 0) {
             return data;
         }
@@ -130,13 +124,13 @@ void LoopbackServer::serve()
     int index = 0;
     while (!stopping_) {
         pollfd waiting{listener_.get(), POLLIN, 0};
-        if (::poll(&waiting, 1, 50) <= 0) {
+        if (poll_sockets(&waiting, 1, 50) <= 0) {
             if (std::chrono::steady_clock::now() - last_work > idle_limit) {
                 return;  // nobody came for a minute: stop by ourselves
             }
             continue;
         }
-        const SocketHandle client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        const SocketHandle client(accept_connection(listener_.get()));
         if (!client.valid()) {
             continue;
         }
@@ -147,7 +141,7 @@ void LoopbackServer::serve()
 
 void LoopbackServer::handle(const SocketHandle& connection, int index)
 {
-    const int client = connection.get();
+    const NativeSocket client = connection.get();
     const std::string request = read_http_request(client);
     {
         std::lock_guard lock(mutex_);
@@ -155,7 +149,7 @@ void LoopbackServer::handle(const SocketHandle& connection, int index)
     }
     const ScriptedReply reply = handler_(request, index);
     if (reply.delay_ms > 0) {
-        ::usleep(static_cast<useconds_t>(reply.delay_ms) * 1000);
+        sleep_ms(reply.delay_ms);
     }
     if (reply.drip_interval_ms > 0) {
         const std::size_t head_end = reply.bytes.find("\r\n\r\n");
@@ -169,27 +163,26 @@ void LoopbackServer::handle(const SocketHandle& connection, int index)
     }
     if (reply.reset_after) {
         // Give the peer time to take what was sent, then reset the connection.
-        ::usleep(200 * 1000);
-        linger abort_on_close{1, 0};
-        ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+        sleep_ms(200);
+        linger abort_on_close{};
+        abort_on_close.l_onoff = 1;
+        set_socket_option(client, SOL_SOCKET, SO_LINGER, abort_on_close);
     } else {
-        ::shutdown(client, SHUT_WR);
+        ::shutdown(client, shut_write);
         char drain[256];
         pollfd waiting{client, POLLIN, 0};
-        while (::poll(&waiting, 1, 200) > 0 && ::recv(client, drain, sizeof drain, 0) > 0) {}
+        while (poll_sockets(&waiting, 1, 200) > 0 && receive_bytes(client, drain, sizeof drain) > 0) {}
     }
 }
 
 SocketHandle open_loopback_listener(const std::string& address, int backlog, int& port)
 {
-    // Close-on-exec: a program a test starts must not keep the port open after the server is gone.
-    SocketHandle owner(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const int listener = owner.get();
+    SocketHandle owner(open_tcp_socket());
+    const NativeSocket listener = owner.get();
     if (!owner.valid()) {
         return owner;
     }
-    const int yes = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    set_socket_option(listener, SOL_SOCKET, SO_REUSEADDR, 1);
     sockaddr_in where{};
     where.sin_family = AF_INET;
     where.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -201,4 +194,16 @@ SocketHandle open_loopback_listener(const std::string& address, int backlog, int
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length);
     port = ntohs(where.sin_port);
     return owner;
+}
+
+int closed_loopback_port(const std::string& address)
+{
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+    const SocketHandle probe(open_tcp_socket());
+    ::bind(probe.get(), reinterpret_cast<sockaddr*>(&where), sizeof where);
+    socklen_t length = sizeof where;
+    ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&where), &length);
+    return ntohs(where.sin_port);
 }

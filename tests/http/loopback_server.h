@@ -89,4 +89,7 @@ inline std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(
 SocketHandle open_loopback_listener(const std::string& address, int backlog, int& port);
 
 // Reads one HTTP request (header block and a Content-Length body) from a socket.
-std::string read_http_request(int socket);
+std::string read_http_request(NativeSocket socket);
+
+// A port on `address` on which nothing listens (taken free, then let go).
+int closed_loopback_port(const std::string& address);

@@ -1,12 +1,8 @@
 #include "tests/http/relay_proxy.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
+#include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "tests/http/loopback_server.h"
 
@@ -14,9 +10,8 @@ namespace {
 
 long monotonic_ms()
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    using namespace std::chrono;
+    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 SocketHandle connect_loopback(std::uint32_t address_network_order, std::uint16_t port_network_order)
@@ -28,18 +23,18 @@ SocketHandle connect_loopback(std::uint32_t address_network_order, std::uint16_t
     if ((ntohl(address_network_order) >> 24) != 127) {
         return SocketHandle();  // tests never leave the loopback network
     }
-    SocketHandle peer(::socket(AF_INET, SOCK_STREAM, 0));
+    SocketHandle peer(open_tcp_socket());
     if (::connect(peer.get(), reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
         return SocketHandle();
     }
     return peer;
 }
 
-bool read_exactly(int socket, char* buffer, std::size_t count)
+bool read_exactly(NativeSocket socket, char* buffer, std::size_t count)
 {
     std::size_t got = 0;
     while (got < count) {
-        const ssize_t n = ::recv(socket, buffer + got, count - got, 0);
+        const long n = receive_bytes(socket, buffer + got, count - got);
         if (n <= 0) {
             return false;
         }
@@ -48,21 +43,21 @@ bool read_exactly(int socket, char* buffer, std::size_t count)
     return true;
 }
 
-void relay(int a, int b)
+void relay(NativeSocket a, NativeSocket b)
 {
     char buffer[16384];
     pollfd both[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
     for (;;) {
-        if (::poll(both, 2, 10000) <= 0) {
+        if (poll_sockets(both, 2, 10000) <= 0) {
             return;
         }
         for (int side = 0; side < 2; ++side) {
             if (both[side].revents & (POLLIN | POLLHUP | POLLERR)) {
-                const ssize_t n = ::recv(both[side].fd, buffer, sizeof buffer, 0);
+                const long n = receive_bytes(both[side].fd, buffer, sizeof buffer);
                 if (n <= 0) {
                     return;
                 }
-                ::send(both[1 - side].fd, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+                send_bytes(both[1 - side].fd, buffer, static_cast<std::size_t>(n));
             }
         }
     }
@@ -98,13 +93,13 @@ void RelayProxy::serve()
     long last_work = monotonic_ms();
     while (!stopping_) {
         pollfd waiting{listener_.get(), POLLIN, 0};
-        if (::poll(&waiting, 1, 50) <= 0) {
+        if (poll_sockets(&waiting, 1, 50) <= 0) {
             if (monotonic_ms() - last_work > 60000) {
                 return;
             }
             continue;
         }
-        const SocketHandle client(::accept(listener_.get(), nullptr, nullptr));
+        const SocketHandle client(accept_connection(listener_.get()));
         if (client.valid()) {
             handle(client.get());
             last_work = monotonic_ms();
@@ -112,7 +107,7 @@ void RelayProxy::serve()
     }
 }
 
-void RelayProxy::handle(int client)
+void RelayProxy::handle(NativeSocket client)
 {
     SocketHandle peer;
     if (kind_ == Kind::http_connect) {
@@ -130,7 +125,7 @@ void RelayProxy::handle(int client)
         }
         const std::string reply = peer.valid() ? "HTTP/1.1 200 Connection established\r\n\r\n"
                                                : "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
-        ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        send_bytes(client, reply.data(), reply.size());
     } else {
         char head[8];
         if (!read_exactly(client, head, sizeof head)) {
@@ -153,7 +148,7 @@ void RelayProxy::handle(int client)
             peer = connect_loopback(address, port);
         }
         const char reply[8] = {0, static_cast<char>(peer.valid() ? 0x5A : 0x5B), 0, 0, 0, 0, 0, 0};
-        ::send(client, reply, sizeof reply, MSG_NOSIGNAL);
+        send_bytes(client, reply, sizeof reply);
     }
     if (peer.valid()) {
         relay(client, peer.get());

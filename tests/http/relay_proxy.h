@@ -28,7 +28,7 @@ public:
 
 private:
     void serve();
-    void handle(int client);
+    void handle(NativeSocket client);
 
     Kind kind_;
     std::string address_;

@@ -1,30 +1,30 @@
 #pragma once
-// A socket descriptor of the test servers that closes itself.
-
-#include <unistd.h>
+// A socket of the test servers that closes itself.
 
 #include <utility>
+
+#include "tests/http/test_socket.h"
 
 class SocketHandle {
 public:
     SocketHandle() = default;
-    explicit SocketHandle(int descriptor) : descriptor_(descriptor) {}
+    explicit SocketHandle(NativeSocket socket) : socket_(socket) {}
     ~SocketHandle()
     {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
+        if (socket_ != no_socket) {
+            close_socket(socket_);
         }
     }
-    SocketHandle(SocketHandle&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    SocketHandle(SocketHandle&& other) noexcept : socket_(std::exchange(other.socket_, no_socket)) {}
     SocketHandle& operator=(SocketHandle&& other) noexcept
     {
-        std::swap(descriptor_, other.descriptor_);
+        std::swap(socket_, other.socket_);
         return *this;
     }
 
-    int get() const { return descriptor_; }
-    bool valid() const { return descriptor_ >= 0; }
+    NativeSocket get() const { return socket_; }
+    bool valid() const { return socket_ != no_socket; }
 
 private:
-    int descriptor_ = -1;
+    NativeSocket socket_ = no_socket;
 };

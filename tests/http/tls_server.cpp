@@ -17,7 +17,8 @@ struct TlsServer::Impl {
     std::string last_proxy_authorization;
 };
 
-TlsServer::TlsServer() : impl_(std::make_unique<Impl>())
+TlsServer::TlsServer()
+    : impl_(std::make_unique<Impl>()), not_ready_reason_("the openssl command could not make a test certificate")
 {
     char folder[] = "/tmp/marvoli-tls-XXXXXX";
     if (::mkdtemp(folder) == nullptr) {
@@ -52,6 +53,7 @@ TlsServer::TlsServer() : impl_(std::make_unique<Impl>())
         port_ = 0;
         return;
     }
+    not_ready_reason_.clear();
     impl_->thread = std::thread([impl] { impl->server->listen_after_bind(); });
     for (int waited = 0; waited < 500 && !impl_->server->is_running(); ++waited) {
         ::usleep(10000);

@@ -14,6 +14,8 @@ public:
     TlsServer& operator=(const TlsServer&) = delete;
 
     bool ready() const { return port_ != 0; }
+    // Why the server is not there, for the test that skips.
+    const std::string& not_ready_reason() const { return not_ready_reason_; }
     int port() const { return port_; }
     std::string base_url() const { return "https://127.0.0.1:" + std::to_string(port_); }
     // The self-signed certificate (PEM) to trust.
@@ -27,5 +29,6 @@ private:
     std::unique_ptr<Impl> impl_;
     std::string folder_;
     std::string certificate_path_;
+    std::string not_ready_reason_;
     int port_ = 0;
 };

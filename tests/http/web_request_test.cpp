@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <string>
 
@@ -13,27 +9,11 @@
 #include "platform/net/net_settings.h"
 #include "tests/http/loopback_server.h"
 #include "tests/http/relay_proxy.h"
-#include "tests/http/socket_handle.h"
 #include "tests/http/tls_server.h"
 
 namespace {
 
 const std::string agent_line = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
-
-// A loopback port on which nothing listens.
-int closed_port(const char* address)
-{
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    ::inet_pton(AF_INET, address, &where.sin_addr);
-    {
-        const SocketHandle probe(::socket(AF_INET, SOCK_STREAM, 0));
-        ::bind(probe.get(), reinterpret_cast<sockaddr*>(&where), sizeof where);
-        socklen_t length = sizeof where;
-        ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&where), &length);
-    }
-    return ntohs(where.sin_port);
-}
 
 TEST(WebRequestWire, DefaultGetSendsExactlyTheThreeDefaultLines)
 {
@@ -154,7 +134,11 @@ TEST(WebRequestWire, MethodTableAndBodies)
         {8, "GET /m HTTP/1.1", "\r\n"},
         {0, "GET /m HTTP/1.1", "\r\n"},  // the body text is never sent with GET
         {1, "POST /m HTTP/1.1", "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 4\r\n\r\nb=22"},
+#ifdef _WIN32
+        {2, "HEAD /m HTTP/1.1", "Content-Length: 0\r\n\r\n"},  // WinInet writes a length for every verb but GET
+#else
         {2, "HEAD /m HTTP/1.1", "\r\n"},
+#endif
         {3, "PUT /m HTTP/1.1", "Content-Length: 4\r\n\r\nb=22"},  // PUT gets no Content-Type
         {4, "OPTIONS /m HTTP/1.1", "Content-Length: 4\r\n\r\nb=22"},
         {5, "DELETE /m HTTP/1.1", "Content-Length: 4\r\n\r\nb=22"},
@@ -205,7 +189,11 @@ TEST(WebRequestWire, UrlForms)
         {"http://" + host_port, "GET / HTTP/1.1"},
         {"HTTP://" + host_port + "/Up/Case?Q=A", "GET /Up/Case?Q=A HTTP/1.1"},
         {host_port + "/p", "GET /p HTTP/1.1"},  // no scheme: http
+#ifdef _WIN32
+        {"http://" + host_port + "/a/../b?c=1", "GET /b?c=1 HTTP/1.1"},  // WinInet resolves dot segments itself
+#else
         {"http://" + host_port + "/a/../b?c=1", "GET /a/../b?c=1 HTTP/1.1"},
+#endif
         {"http://" + host_port + "/sp ace\t\x7f/\xD6\xD0", "GET /sp%20ace%09%7F/\xD6\xD0 HTTP/1.1"},
         // Everything after "#" is part of the target: an access code holding "#" keeps the
         // parameters after it, with spaces and control bytes encoded as anywhere else.
@@ -262,10 +250,12 @@ TEST(WebRequestAnswer, SetCookieCollectionAndMerge)
 TEST(WebRequestAnswer, HeaderBlockLimitIs4999Bytes)
 {
     // A header block (status line and header lines, each CR LF ended) of exactly `size` bytes.
+    // The padding is spread over two lines: some clients cut a single header line at 4 KiB.
     const auto answer_with_block = [](std::size_t size) {
-        const std::string fixed = "HTTP/1.1 200 OK\r\nSet-Cookie: k=v\r\nContent-Length: 4\r\nX-Pad: \r\n";
-        return "HTTP/1.1 200 OK\r\nSet-Cookie: k=v\r\nContent-Length: 4\r\nX-Pad: " +
-               std::string(size - fixed.size(), 'p') + "\r\n\r\nbody";
+        const std::string fixed = "HTTP/1.1 200 OK\r\nSet-Cookie: k=v\r\nContent-Length: 4\r\nX-Pad: \r\nX-Pad2: \r\n";
+        const std::size_t padding = size - fixed.size();
+        return "HTTP/1.1 200 OK\r\nSet-Cookie: k=v\r\nContent-Length: 4\r\nX-Pad: " + std::string(padding / 2, 'p') +
+               "\r\nX-Pad2: " + std::string(padding - padding / 2, 'q') + "\r\n\r\nbody";
     };
     for (const std::size_t size : {std::size_t{4999}, std::size_t{5000}}) {
         LoopbackServer server(answer_with_block(size), "127.0.0.2");
@@ -286,7 +276,7 @@ TEST(WebRequestAnswer, HeaderBlockLimitIs4999Bytes)
 
 TEST(WebRequestFailure, UnreachableHostGivesEmptyResults)
 {
-    const std::string url = "http://127.0.0.3:" + std::to_string(closed_port("127.0.0.3")) + "/x";
+    const std::string url = "http://127.0.0.3:" + std::to_string(closed_loopback_port("127.0.0.3")) + "/x";
     std::string headers = "stale";
     std::string response_cookies = "stale";
     EXPECT_TRUE(web_request(url, {.response_cookies = &response_cookies, .response_headers = &headers}).empty());
@@ -466,6 +456,9 @@ TEST(WebRequestProxy, HttpProxyGetsTheAbsoluteFormRequest)
 
 TEST(WebRequestProxy, SocksProxyRelaysToTheTarget)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine's WinInet has no SOCKS client: the request never reaches the proxy";
+#endif
     LoopbackServer server(ok_answer("through socks"), "127.0.0.2");
     RelayProxy proxy(RelayProxy::Kind::socks4, "127.0.0.4");
     const Bytes body = web_request(server.base_url() + "/s", {.proxy = proxy.host_port()}, {.socks_proxy = true});
@@ -486,7 +479,7 @@ protected:
     void SetUp() override
     {
         if (!tls_.ready()) {
-            GTEST_SKIP() << "the openssl command could not make a test certificate";
+            GTEST_SKIP() << tls_.not_ready_reason();
         }
         net_set_extra_ca_file(tls_.certificate_path());
     }

@@ -22,7 +22,11 @@ protected:
     static void SetUpTestSuite()
     {
         for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+#ifdef _WIN32
+            ::_putenv_s(name, "");
+#else
             ::unsetenv(name);
+#endif
         }
     }
 };
@@ -71,6 +75,12 @@ TEST_F(WinHttpRequestTest, TheTargetGoesOutWhole)
         {"/login?code=K#1&type=2&session=s p", "GET /login?code=K#1&type=2&session=s%20p HTTP/1.1"},
         {"?q=1", "GET /?q=1 HTTP/1.1"},
         {"#only", "GET /#only HTTP/1.1"},
+#ifdef _WIN32
+        // WinHTTP would write these as UTF-8: they go out percent-encoded, the same bytes once decoded.
+        {"/\xD6\xD0?q=\xCE\xC4", "GET /%D6%D0?q=%CE%C4 HTTP/1.1"},
+#else
+        {"/\xD6\xD0?q=\xCE\xC4", "GET /\xD6\xD0?q=\xCE\xC4 HTTP/1.1"},  // GBK bytes go out as they are
+#endif
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text_of(winhttp_request(server.base_url() + c.rest, {.add_default_headers = false})), "ok") << c.rest;
@@ -255,7 +265,7 @@ TEST_F(WinHttpRequestTest, ProxyCredentialsThroughATunnelReachOnlyTheProxy)
 {
     TlsServer tls;
     if (!tls.ready()) {
-        GTEST_SKIP() << "the openssl command could not make a test certificate";
+        GTEST_SKIP() << tls.not_ready_reason();
     }
     net_set_extra_ca_file(tls.certificate_path());
     RelayProxy proxy(RelayProxy::Kind::http_connect, "127.0.0.7");
@@ -284,7 +294,12 @@ TEST_F(WinHttpRequestTest, CookieTextLosesItsNameAndMerges)
                           .auto_merge_cookies = false,
                           .add_default_headers = false});
     EXPECT_EQ(cookies, " a=1");  // the space before the first cookie stays
+#ifdef _WIN32
+    // WinHTTP trims the spaces that begin a header value before it writes the line.
+    EXPECT_EQ(server.last_request(), "GET /c HTTP/1.1\r\nHost: " + server.host_port() + "\r\nCookie: a=1\r\n\r\n");
+#else
     EXPECT_EQ(server.last_request(), "GET /c HTTP/1.1\r\nHost: " + server.host_port() + "\r\nCookie:  a=1\r\n\r\n");
+#endif
     EXPECT_EQ(response_cookies, "k=v; m=n");
 
     cookies = "cookie: a=1; m=old";

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -33,14 +37,25 @@ protected:
     static void SetUpTestSuite()
     {
         for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+#ifdef _WIN32
+            ::_putenv_s(name, "");
+#else
             ::unsetenv(name);
+#endif
         }
     }
     void SetUp() override
     {
+#ifdef _WIN32
+        static int counter = 0;
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("marvoli-download-" + std::to_string(::_getpid()) + "-" + std::to_string(counter++));
+        ASSERT_TRUE(std::filesystem::create_directory(folder_));
+#else
         char folder[] = "/tmp/marvoli-download-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         folder_ = folder;
+#endif
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
     std::vector<std::string> folder_entries() const
@@ -78,7 +93,7 @@ TEST_F(DownloadTest, BytesOverHttpsUseTheSameTrust)
 {
     TlsServer tls;
     if (!tls.ready()) {
-        GTEST_SKIP() << "the openssl command could not make a test certificate";
+        GTEST_SKIP() << tls.not_ready_reason();
     }
     EXPECT_TRUE(download_bytes(tls.base_url() + "/secure").empty());
     net_set_extra_ca_file(tls.certificate_path());
@@ -168,6 +183,9 @@ TEST_F(DownloadTest, FailureLeavesTheExistingFileAlone)
 
 TEST_F(DownloadTest, ReplacedFileKeepsItsPermissions)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have no permission bits to keep: the new file takes the folder's access rights";
+#else
     const std::filesystem::path target = folder_ / "marvoli";
     std::ofstream(target) << "old program";
     ::chmod(target.c_str(), 0755);
@@ -177,6 +195,7 @@ TEST_F(DownloadTest, ReplacedFileKeepsItsPermissions)
     struct stat status {};
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0755u);
+#endif
 }
 
 struct CheckedCase {

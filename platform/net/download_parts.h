@@ -1,0 +1,19 @@
+#pragma once
+// What the downloads of every platform share: the names of their temporary
+// files and the length an answer announces.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A temporary file is named "<final name>.part<process id>-<number>".
+inline constexpr std::string_view temporary_marker = ".part";
+
+// The process id in a temporary file's name, if it is one.
+std::optional<long> temporary_file_owner(std::string_view name);
+
+// The value of the final answer's Content-Length line (in a header block of CR LF
+// ended lines), when it has one that is a plain decimal number and the body is not
+// sent in chunks.
+std::optional<std::uint64_t> announced_length(const std::string& header_block);
