@@ -4,12 +4,12 @@
 
 #include <string_view>
 
-// Starts the program at `file` (a file-system path in the program's narrow
-// form, UTF-8) with `parameters` (a GBK text) exactly as given, an empty text
-// included, in the caller's working directory and environment. Where programs
-// take one command line the parameters follow the quoted program path on it
-// unchanged; elsewhere they are the program's one argument. Returns at once: true when the program was started, false
-// when it could not be (no such file, not executable, no resources).
+// Starts the program at `file` (a path in the program's narrow form: the file
+// system's UTF-8 names on Linux, the system's GBK text on Windows) with
+// `parameters` (a GBK text) exactly as given, an empty text included, in the caller's working directory and
+// environment. Where programs take one command line the parameters follow the quoted program path on it unchanged;
+// elsewhere they are the program's one argument. Returns at once: true when the program was started, false when it
+// could not be (no such file, not executable, no resources).
 bool shell_open(std::string_view file, std::string_view parameters);
 
 // The same, with the variable `name` set to `value` in the started program's

@@ -2,10 +2,6 @@
 // down what it received.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/program/program_folder.h"
 #include "platform/shell/shell.h"
 
 namespace {
@@ -38,19 +35,6 @@ void set_variable(const char* name, const char* value)
     } else {
         ::unsetenv(name);
     }
-#endif
-}
-
-// The folder of this test program, where the probe program is built too; as UTF-8.
-std::string own_folder()
-{
-#ifdef _WIN32
-    wchar_t path[MAX_PATH * 4];
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    const auto utf8 = fs::path(std::wstring(path, length)).parent_path().u8string();
-    return std::string(utf8.begin(), utf8.end());
-#else
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
 #endif
 }
 
@@ -79,7 +63,10 @@ protected:
     }
 
     // The way the programs build a program's path: folder, "/", name, suffix.
-    static std::string probe_program() { return own_folder() + "/shell_probe_child" + std::string(executable_suffix); }
+    static std::string probe_program()
+    {
+        return running_program_folder() + "/shell_probe_child" + std::string(executable_suffix);
+    }
 
     // The probe's report, once it has written one; empty parameters and "<none>"
     // when it has not within a generous bound (a first start under wine is slow).

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "platform/codepage/codepage.h"
 #include "platform/file/mapped_file.h"
 
 namespace {
@@ -26,11 +27,14 @@ protected:
         std::ofstream(root_ / name, std::ios::binary) << content;
         return at(name);
     }
-    // The path as the program's narrow form, with the "/" the programs append.
+    // The path in the program's narrow form, with the "/" the programs append.
     std::string at(const std::string& name) const
     {
-        const auto utf8 = root_.u8string();
-        return std::string(utf8.begin(), utf8.end()) + "/" + name;
+#ifdef _WIN32
+        return utf16_to_codepage(root_.u16string(), codepage_gbk).value_or("") + "/" + name;
+#else
+        return root_.string() + "/" + name;
+#endif
     }
 
     fs::path root_;
@@ -54,11 +58,14 @@ TEST_F(MappedFileTest, NothingForEmptyFilesFoldersAndMissingPaths)
     }
 }
 
-TEST_F(MappedFileTest, NonAsciiNamesAreUtf8)
+TEST_F(MappedFileTest, NonAsciiNamesInTheNarrowForm)
 {
-    const std::string name = reinterpret_cast<const char*>(u8"更新.bin");
-    std::ofstream(root_ / fs::u8path(name), std::ios::binary) << "abc";
-    const MappedFile file(at(name));
+    std::ofstream(root_ / fs::u8path(reinterpret_cast<const char*>(u8"更新.bin")), std::ios::binary) << "abc";
+#ifdef _WIN32
+    const MappedFile file(at("更新.bin"));
+#else
+    const MappedFile file(at(reinterpret_cast<const char*>(u8"更新.bin")));
+#endif
     ASSERT_EQ(file.size(), 3u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), 3), "abc");
 }
