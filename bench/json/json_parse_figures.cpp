@@ -14,10 +14,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/json/client_answers.h"
 #include "bench/json/json_shapes.h"
 #include "common/json/json_document.h"
 #include "common/text/encoding.h"
@@ -25,27 +25,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string from_u8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-std::string login_answer()
-{
-    return utf8_to_gbk(std::string_view(
-        from_u8(u8R"({"code":1,"msg":"登录成功，请在180秒内扫码","data":{"session":"6f1c2a9e8b7d4c3a9f0e1d2c3b4a5968",)"
-                u8R"("expire":180,"region":"-1","mode":"0","tip":"请勿频繁操作"},"time":1718000000,"ok":true})")));
-}
-
-std::string qr_answer()
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::mt19937 random(7);
-    std::string base64(40 * 1024, 'A');
-    for (char& c : base64) c = alphabet[random() % 64];
-    return utf8_to_gbk(std::string_view(
-        from_u8(
-            u8R"({"code":1,"msg":"获取成功","data":{"session":"6f1c2a9e8b7d4c3a","qrCodeBase64":"data:image/png;base64,)") +
-        base64 + "\"}}"));
-}
 
 struct Case {
     std::string name;
@@ -95,8 +74,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<Case> cases = {
-        {"login answer", login_answer(), {"code", "msg", "data.session"}},
-        {"QR answer", qr_answer(), {"code", "msg", "data.qrCodeBase64"}},
+        {"login answer", utf8_to_gbk(std::string_view(client_answers::login_utf8())), {"code", "msg", "data.session"}},
+        {"QR answer", utf8_to_gbk(std::string_view(client_answers::qr_utf8())), {"code", "msg", "data.qrCodeBase64"}},
     };
     for (const json_shapes::Shape& shape : json_shapes::all()) {
         cases.push_back({std::string(shape.name) + " 1 MB", shape.make(1 << 20), {}});
