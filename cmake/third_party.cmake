@@ -153,7 +153,14 @@ function(marvoli_third_party name)
   set(prefix ${MARVOLI_THIRD_PARTY_DIR}/${name})
   set(build ${MARVOLI_THIRD_PARTY_DIR}/build/${name})
   # What the built result depends on: a change to any of it builds again.
-  set(recipe "${arg_SOURCE_PACKAGE}|${CMAKE_C_COMPILER}|${arg_CMAKE_ARGS}|${arg_CONFIGURE_ARGS}")
+  set(recipe "${arg_SOURCE_PACKAGE}|${CMAKE_C_COMPILER}|${arg_CMAKE_ARGS}")
+  if(arg_CONFIGURE_ARGS)
+    string(APPEND recipe "|configure ${arg_CONFIGURE_ARGS}")
+  endif()
+  # Build folders may share the folder (MARVOLI_THIRD_PARTY_DIR) and configure at
+  # the same time: one checks and builds while the others wait.
+  file(MAKE_DIRECTORY ${MARVOLI_THIRD_PARTY_DIR})
+  file(LOCK ${MARVOLI_THIRD_PARTY_DIR}/${name}.lock GUARD FUNCTION TIMEOUT 3600)
   set(stamp ${prefix}/built-with.txt)
   set(built "")
   if(EXISTS ${stamp})
