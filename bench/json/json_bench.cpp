@@ -9,35 +9,15 @@
 #include <unistd.h>
 #include <cstdio>
 #include <map>
-#include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "bench/json/client_answers.h"
 #include "common/json/json_document.h"
 #include "common/text/encoding.h"
 
 namespace {
-
-std::string from_u8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-std::string login_answer_utf8()
-{
-    return from_u8(
-        u8R"({"code":1,"msg":"登录成功，请在180秒内扫码","data":{"session":"6f1c2a9e8b7d4c3a9f0e1d2c3b4a5968",)"
-        u8R"("expire":180,"region":"-1","mode":"0","tip":"请勿频繁操作"},"time":1718000000,"ok":true})");
-}
-
-std::string qr_answer_utf8()
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::mt19937 random(7);
-    std::string base64(40 * 1024, 'A');
-    for (char& c : base64) c = alphabet[random() % 64];
-    return from_u8(
-               u8R"({"code":1,"msg":"获取成功","data":{"session":"6f1c2a9e8b7d4c3a","qrCodeBase64":"data:image/png;base64,)") +
-           base64 + "\"}}";
-}
 
 struct Answer {
     std::string utf8;
@@ -47,13 +27,15 @@ struct Answer {
 
 const Answer& login()
 {
-    static const Answer answer{login_answer_utf8(), utf8_to_gbk(std::string_view(login_answer_utf8())), "session"};
+    static const Answer answer{client_answers::login_utf8(),
+                               utf8_to_gbk(std::string_view(client_answers::login_utf8())), "session"};
     return answer;
 }
 
 const Answer& qr()
 {
-    static const Answer answer{qr_answer_utf8(), utf8_to_gbk(std::string_view(qr_answer_utf8())), "qrCodeBase64"};
+    static const Answer answer{client_answers::qr_utf8(), utf8_to_gbk(std::string_view(client_answers::qr_utf8())),
+                               "qrCodeBase64"};
     return answer;
 }
 

@@ -198,8 +198,10 @@ std::u16string pcre2_pattern_from_ecmascript(std::u16string_view pattern)
     out.reserve(pattern.size() + 16);
     bool in_class = false;
     // Where the output of the last item that matches one character in one way
-    // starts, while a repeat may still follow it.
-    std::optional<std::size_t> one_character_item;
+    // starts, while a repeat may still follow it; no_item otherwise. (A plain
+    // index: GCC's mingw build warns of an optional here that it cannot follow.)
+    constexpr std::size_t no_item = std::u16string::npos;
+    std::size_t one_character_item = no_item;
     for (std::size_t at = 0; at < pattern.size(); ++at) {
         const char16_t unit = pattern[at];
         if (in_class) {
@@ -217,15 +219,15 @@ std::u16string pcre2_pattern_from_ecmascript(std::u16string_view pattern)
         }
         if (unit == u'{') {
             if (const std::optional<Repeat> repeat = read_repeat(pattern, at)) {
-                if (one_character_item && beyond_pcre2(*repeat)) {
-                    const std::u16string item = out.substr(*one_character_item);
-                    out.resize(*one_character_item);
+                if (one_character_item != no_item && beyond_pcre2(*repeat)) {
+                    const std::u16string item = out.substr(one_character_item);
+                    out.resize(one_character_item);
                     out += one_character_repeat(item, repeat->least, repeat->most, repeat->kind);
                 } else {
                     out += pattern.substr(at, repeat->last + 1 - at);
                 }
                 at = repeat->last;
-                one_character_item.reset();
+                one_character_item = no_item;
                 continue;
             }
         }
@@ -235,7 +237,7 @@ std::u16string pcre2_pattern_from_ecmascript(std::u16string_view pattern)
             const char16_t letter = pattern[letter_at];
             at = append_escape(out, pattern, letter_at, in_class);
             if (letter == u'b' || letter == u'B' || is_digit(letter)) {
-                one_character_item.reset();  // an assertion or a back-reference
+                one_character_item = no_item;  // an assertion or a back-reference
             } else if (letter == u'c' && at == letter_at) {
                 one_character_item = out.size() - 1;  // a backslash, then the "c" that a repeat takes
             } else {
@@ -260,7 +262,7 @@ std::u16string pcre2_pattern_from_ecmascript(std::u16string_view pattern)
         case u'$':
         case u'*':
         case u'+':
-        case u'?': one_character_item.reset(); break;
+        case u'?': one_character_item = no_item; break;
         default:
             // The second half of a surrogate pair belongs to the character its first half began.
             if (!(at > 0 && is_low_surrogate(unit) && is_high_surrogate(pattern[at - 1]))) {

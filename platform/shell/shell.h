@@ -4,10 +4,12 @@
 
 #include <string_view>
 
-// Starts the program at `file` with `parameters` as its one argument, exactly
-// as given (an empty text included), in the caller's working directory and
-// environment. Returns at once: true when the program was started, false when
-// it could not be (no such file, not executable, no resources).
+// Starts the program at `file` (a path in the program's narrow form: the file
+// system's UTF-8 names on Linux, the system's GBK text on Windows) with
+// `parameters` (a GBK text) exactly as given, an empty text included, in the caller's working directory and
+// environment. Where programs take one command line the parameters follow the quoted program path on it unchanged;
+// elsewhere they are the program's one argument. Returns at once: true when the program was started, false when it
+// could not be (no such file, not executable, no resources).
 bool shell_open(std::string_view file, std::string_view parameters);
 
 // The same, with the variable `name` set to `value` in the started program's
@@ -16,4 +18,8 @@ bool shell_open_with_variable(std::string_view file, std::string_view parameters
                               std::string_view value);
 
 // What the platform appends to a program's name to make its file name.
+#ifdef _WIN32
+inline constexpr std::string_view executable_suffix = ".exe";
+#else
 inline constexpr std::string_view executable_suffix = "";
+#endif

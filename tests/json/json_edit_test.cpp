@@ -348,7 +348,9 @@ TEST(JsonEdit, ParsedContainersGrowAndShrink)
         const std::string name = "m" + std::to_string(i);
         if (i == 3) continue;
         EXPECT_EQ(document.exists(name), i != 20) << name;
-        if (i != 20) EXPECT_EQ(document.get_number(name), i) << name;
+        if (i != 20) {
+            EXPECT_EQ(document.get_number(name), i) << name;
+        }
     }
     EXPECT_FALSE(document.exists("m0"));
     EXPECT_EQ(document.get_text("m41"), "a text longer than eight bytes");

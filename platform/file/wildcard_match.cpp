@@ -1,4 +1,4 @@
-#include "common/text/wildcard_match.h"
+#include "platform/file/wildcard_match.h"
 
 #include <cstddef>
 

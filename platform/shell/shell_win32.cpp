@@ -1,0 +1,154 @@
+// <windows.h> first: the other system headers build on its types.
+#include <windows.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cwchar>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/codepage/codepage.h"
+#include "platform/shell/shell.h"
+
+namespace {
+
+std::optional<std::wstring> to_wide(std::string_view text, std::uint32_t code_page)
+{
+    const std::optional<std::u16string> units = codepage_to_utf16(text, code_page);
+    if (!units) return std::nullopt;
+    return std::wstring(units->begin(), units->end());
+}
+
+// The program's path with the platform's own separator, which every program
+// starter understands.
+std::optional<std::wstring> program_path(std::string_view file)
+{
+    std::optional<std::wstring> path = to_wide(file, codepage_gbk);
+    if (!path || path->empty()) return std::nullopt;
+    std::replace(path->begin(), path->end(), L'/', L'\\');
+    return path;
+}
+
+// COM for the calling thread while the shell works, as the shell asks of its
+// callers; a thread that already has it keeps what it has.
+class ComForThisCall {
+public:
+    ComForThisCall()
+        : initialized_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
+    {
+    }
+    ~ComForThisCall()
+    {
+        if (initialized_) ::CoUninitialize();
+    }
+    ComForThisCall(const ComForThisCall&) = delete;
+    ComForThisCall& operator=(const ComForThisCall&) = delete;
+
+private:
+    bool initialized_;
+};
+
+// The name of one "name=value" entry of an environment block. Entries the
+// system keeps for drive folders start with "=", which belongs to the name.
+std::wstring_view entry_name(std::wstring_view entry)
+{
+    const std::size_t equals = entry.find(L'=', 1);
+    return entry.substr(0, equals == std::wstring_view::npos ? entry.size() : equals);
+}
+
+bool same_name(std::wstring_view a, std::wstring_view b)
+{
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+bool name_before(std::wstring_view a, std::wstring_view b)
+{
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_LESS_THAN;
+}
+
+// The caller's environment with `name` set to `value`, as a block of
+// zero-ended entries ended by an empty one. Names compare without regard to
+// case, and the block stays sorted by name as the system expects.
+std::wstring environment_with(const std::wstring& name, const std::wstring& value)
+{
+    std::vector<std::wstring> entries;
+    if (wchar_t* block = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+            if (!same_name(entry_name(entry), name)) entries.emplace_back(entry);
+        }
+        ::FreeEnvironmentStringsW(block);
+    }
+    std::wstring added = name + L"=" + value;
+    const auto place = std::upper_bound(entries.begin(), entries.end(), added, [](const auto& a, const auto& b) {
+        return name_before(entry_name(a), entry_name(b));
+    });
+    entries.insert(place, std::move(added));
+    std::wstring block;
+    for (const std::wstring& entry : entries) {
+        block += entry;
+        block += L'\0';
+    }
+    block += L'\0';
+    return block;
+}
+
+}  // namespace
+
+bool shell_open(std::string_view file, std::string_view parameters)
+{
+    const std::optional<std::wstring> path = program_path(file);
+    const std::optional<std::wstring> arguments = to_wide(parameters, codepage_gbk);
+    if (!path || !arguments) return false;
+    const ComForThisCall com;
+    SHELLEXECUTEINFOW request{};
+    request.cbSize = sizeof request;
+    // Started before the call returns, and no error box of the shell's own:
+    // the caller reports a failure in its words.
+    request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    request.lpVerb = L"open";
+    request.lpFile = path->c_str();
+    request.lpParameters = arguments->c_str();
+    request.nShow = SW_SHOWNORMAL;
+    return ::ShellExecuteExW(&request) != FALSE;
+}
+
+// The shell has no way to give one program an environment of its own, and
+// changing the caller's environment around the call would show the variable to
+// every other thread of the caller meanwhile (the window's, the downloads'),
+// lock or no lock, since they read the environment without it. Starting the
+// program directly with an environment block of its own touches nothing of the
+// caller's; for a program file the shell's "open" does the same start, with the
+// same command line: the quoted path, then the parameters.
+bool shell_open_with_variable(std::string_view file, std::string_view parameters, std::string_view name,
+                              std::string_view value)
+{
+    const std::optional<std::wstring> path = program_path(file);
+    const std::optional<std::wstring> arguments = to_wide(parameters, codepage_gbk);
+    const std::optional<std::wstring> variable = to_wide(name, codepage_gbk);
+    const std::optional<std::wstring> content = to_wide(value, codepage_gbk);
+    if (!path || !arguments || !variable || !content || variable->empty()) return false;
+    if (variable->find(L'=') != std::wstring::npos) return false;
+
+    std::wstring command_line = L"\"" + *path + L"\"";
+    if (!arguments->empty()) command_line += L" " + *arguments;
+    std::wstring environment = environment_with(*variable, *content);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(path->c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                          environment.data(), nullptr, &startup, &started))
+        return false;
+    // The program is not waited for: it outlives the caller.
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return true;
+}
