@@ -34,7 +34,7 @@ bool register_test_host()
     return module_machine().add_host_module(
                "test_host.dll", {
                                     {.name = "host_note", .function = native_function_address(&host_note)},
-                                    {.ordinal = 3, .function = native_function_address(&host_twice)},
+                                    {.name = "", .ordinal = 3, .function = native_function_address(&host_twice)},
                                     {.name = "host_verdict", .function = native_function_address(&host_verdict)},
                                 }) != 0;
 }
