@@ -1,13 +1,13 @@
 #include "common/settings/settings.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+
+#include "platform/program/program_folder.h"
 
 namespace {
 
@@ -119,16 +119,7 @@ Settings load_settings_from(const std::string& path, std::ostream& diagnostics)
     return apply_settings_environment(std::move(settings));
 }
 
-std::string program_directory()
-{
-    std::string path(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
-    path.resize(static_cast<std::size_t>(length));
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    return path.substr(0, slash == 0 ? 1 : slash);
-}
+std::string program_directory() { return running_program_folder(); }
 
 Settings load_settings()
 {

@@ -41,7 +41,7 @@ Settings apply_settings_environment(Settings base);
 // and skipped), then the environment.
 Settings load_settings_from(const std::string& path, std::ostream& diagnostics);
 
-// The folder holding the running program (from /proc/self/exe), without a
+// The folder holding the running program (platform/program), without a
 // trailing '/'; empty when it cannot be found.
 std::string program_directory();
 
