@@ -101,7 +101,8 @@ struct ImageHeaders {
 // The headers when the image has at least 64 bytes, "MZ", "PE\0\0", the executable
 // bit, and room for the NT headers and the whole section table. A PE32+ image must
 // say so in its Magic; the Magic of a PE32 one is not read.
-std::optional<ImageHeaders> read_image_headers(std::span<const std::uint8_t> image, ImageFormat format);
+std::optional<ImageHeaders> read_image_headers(std::span<const std::uint8_t> image,
+                                               ImageFormat format = ImageFormat::pe32);
 
 // Larger images are refused: the address space of a 32-bit process could not hold
 // them, and no module the programs load comes near.
