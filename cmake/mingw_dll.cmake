@@ -1,14 +1,27 @@
-# Freestanding 32-bit Windows DLLs built from our own C sources with the i686 mingw
-# cross compiler: no C runtime, DllMain@12 as the entry point, exports from a .def
-# file (their @N decorations removed), a fixed preferred address, and import
-# libraries for host modules made from .def files. The skin engine the client
-# carries and the test fixtures are built by the same recipe.
+# Freestanding Windows DLLs built from our own C sources with a mingw cross
+# compiler: no C runtime, DllMain as the entry point, exports from a .def file
+# (their @N decorations removed), a fixed preferred address, and import libraries
+# for host modules made from .def files. The skin engine the client carries and
+# the test fixtures are built by the same recipe, for the machine the loader runs
+# them on:
+# - i686 (PE32) for the emulated x86 of the Linux build and for the 32-bit
+#   Windows build;
+# - x86_64 (PE32+) for the 64-bit Windows build, which runs them natively.
 #
 # MARVOLI_MINGW_FOUND tells whether the cross compiler is there; the functions
-# stop the configuration when it is not.
+# stop the configuration when it is not. MARVOLI_MINGW_DLL_ARCH says which one.
 
-find_program(MARVOLI_MINGW_GCC i686-w64-mingw32-gcc)
-find_program(MARVOLI_MINGW_DLLTOOL i686-w64-mingw32-dlltool)
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(MARVOLI_MINGW_DLL_ARCH x86_64)
+  set(marvoli_mingw_entry DllMain)
+else()
+  set(MARVOLI_MINGW_DLL_ARCH i686)
+  set(marvoli_mingw_entry _DllMain@12)
+endif()
+find_program(MARVOLI_MINGW_${MARVOLI_MINGW_DLL_ARCH}_GCC ${MARVOLI_MINGW_DLL_ARCH}-w64-mingw32-gcc)
+find_program(MARVOLI_MINGW_${MARVOLI_MINGW_DLL_ARCH}_DLLTOOL ${MARVOLI_MINGW_DLL_ARCH}-w64-mingw32-dlltool)
+set(MARVOLI_MINGW_GCC ${MARVOLI_MINGW_${MARVOLI_MINGW_DLL_ARCH}_GCC})
+set(MARVOLI_MINGW_DLLTOOL ${MARVOLI_MINGW_${MARVOLI_MINGW_DLL_ARCH}_DLLTOOL})
 if(MARVOLI_MINGW_GCC AND MARVOLI_MINGW_DLLTOOL)
   set(MARVOLI_MINGW_FOUND TRUE)
 else()
@@ -17,17 +30,36 @@ endif()
 
 function(marvoli_require_mingw)
   if(NOT MARVOLI_MINGW_FOUND)
-    message(FATAL_ERROR "i686-w64-mingw32-gcc and i686-w64-mingw32-dlltool are needed (scripts/setup.sh)")
+    message(FATAL_ERROR "${MARVOLI_MINGW_DLL_ARCH}-w64-mingw32-gcc and -dlltool are needed (scripts/setup.sh)")
   endif()
+endfunction()
+
+# The .def file as the compiler of MARVOLI_MINGW_DLL_ARCH needs it, in *result:
+# 64-bit code knows no stdcall decoration, so there a copy without the @N
+# suffixes is written to the build folder (ordinals, " @N", stay).
+function(marvoli_mingw_def def result)
+  if(MARVOLI_MINGW_DLL_ARCH STREQUAL "i686")
+    set(${result} ${def} PARENT_SCOPE)
+    return()
+  endif()
+  file(READ ${def} text)
+  string(REGEX REPLACE "([A-Za-z0-9_])@[0-9]+" "\\1" text "${text}")
+  get_filename_component(name ${def} NAME)
+  string(MD5 folder_key ${def})
+  set(undecorated ${CMAKE_BINARY_DIR}/mingw_def/${folder_key}/${name})
+  file(CONFIGURE OUTPUT ${undecorated} CONTENT "${text}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+  set(${result} ${undecorated} PARENT_SCOPE)
 endfunction()
 
 # marvoli_mingw_import_library(<output .a> <.def>): the import table names the
 # functions without their @N decoration (dlltool -k).
 function(marvoli_mingw_import_library output def)
   marvoli_require_mingw()
+  marvoli_mingw_def(${def} def_for_arch)
   add_custom_command(OUTPUT ${output}
-    COMMAND ${MARVOLI_MINGW_DLLTOOL} -k -d ${def} -l ${output}
-    DEPENDS ${def}
+    COMMAND ${MARVOLI_MINGW_DLLTOOL} -k -d ${def_for_arch} -l ${output}
+    DEPENDS ${def_for_arch}
     COMMENT "Import library ${output}"
     VERBATIM)
 endfunction()
@@ -44,14 +76,15 @@ endfunction()
 function(marvoli_mingw_dll output)
   marvoli_require_mingw()
   cmake_parse_arguments(ARG "" "DEF;IMAGE_BASE" "SOURCES;HEADERS;LIBS" ${ARGN})
+  marvoli_mingw_def(${ARG_DEF} def_for_arch)
   add_custom_command(OUTPUT ${output}
     COMMAND ${MARVOLI_MINGW_GCC} -std=c11 -O2 -Wall -Wextra -Werror
             -ffreestanding -fno-stack-protector -fno-asynchronous-unwind-tables
             -I${PROJECT_SOURCE_DIR}
-            -shared -nostdlib -e _DllMain@12 -s
+            -shared -nostdlib -e ${marvoli_mingw_entry} -s
             -Wl,--image-base,${ARG_IMAGE_BASE} -Wl,--kill-at -Wl,--no-insert-timestamp
-            -o ${output} ${ARG_SOURCES} ${ARG_DEF} ${ARG_LIBS} -lgcc
-    DEPENDS ${ARG_SOURCES} ${ARG_HEADERS} ${ARG_DEF} ${ARG_LIBS}
-    COMMENT "32-bit DLL ${output}"
+            -o ${output} ${ARG_SOURCES} ${def_for_arch} ${ARG_LIBS} -lgcc
+    DEPENDS ${ARG_SOURCES} ${ARG_HEADERS} ${def_for_arch} ${ARG_LIBS}
+    COMMENT "${MARVOLI_MINGW_DLL_ARCH} DLL ${output}"
     VERBATIM)
 endfunction()

@@ -4,52 +4,53 @@
 
 #include "client/skin/skin_data.h"
 #include "client/skin/skin_host.h"
-#include "platform/x86/x86_machine.h"
+#include "common/module/module_machine.h"
 
 std::unique_ptr<MemoryModule> client_module;
 
 namespace {
 
-// What the client hands the engine lies in emulated memory, where the engine
-// can read it. Each copy is kept until the next one replaces it or the exit
-// routine releases it.
-class EmulatedCopy {
+// What the client hands the engine lies in the module machine's memory, where
+// the engine can read it. Each copy is kept until the next one replaces it or
+// the exit routine releases it.
+class MachineCopy {
 public:
     // The copy's address; 0 for no bytes or when the memory cannot be had.
-    std::uint32_t replace(std::span<const unsigned char> bytes)
+    ModuleAddress replace(std::span<const unsigned char> bytes)
     {
         release();
         if (bytes.empty()) return 0;
-        X86Machine& machine = x86_process_machine();
+        ModuleMachine& machine = module_machine();
         address_ = machine.reserve(0, static_cast<std::uint32_t>(bytes.size()));
         if (address_ != 0 && !machine.write(address_, bytes)) release();
         return address_;
     }
     void release()
     {
-        if (address_ != 0) x86_process_machine().release(address_);
+        if (address_ != 0) module_machine().release(address_);
         address_ = 0;
     }
 
 private:
-    X86Address address_ = 0;
+    ModuleAddress address_ = 0;
 };
 
-EmulatedCopy skin_data_copy;
-EmulatedCopy password_copy;
+MachineCopy skin_data_copy;
+MachineCopy password_copy;
 std::int32_t remembered_aero_level = 0;  // the fourth SkinH_AdjustAero value of the latest call
 
 constexpr std::int32_t default_aero_level = 6;
 constexpr std::int32_t default_aero_opacity = 255;
 
 // The export's address in the loaded engine; 0 when there is no engine or no such export.
-std::uint32_t engine_export(std::string_view name)
+ModuleAddress engine_export(std::string_view name)
 {
     if (!client_module) return 0;
     return client_module->get_proc(name);
 }
 
-std::uint32_t word(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+// A 32-bit argument in its word: the engine reads only the low 32 bits.
+ModuleWord word(std::int32_t value) { return static_cast<std::uint32_t>(value); }
 
 }  // namespace
 
@@ -66,34 +67,34 @@ void load_skin_engine(std::span<const unsigned char> image)
 void skin_attach_res(std::span<const unsigned char> data, std::string_view password, std::int32_t a, std::int32_t b,
                      std::int32_t c)
 {
-    const std::uint32_t attach = engine_export("SkinH_AttachRes");
+    const ModuleAddress attach = engine_export("SkinH_AttachRes");
     if (attach == 0) return;
-    const std::uint32_t data_address = skin_data_copy.replace(data);
-    std::uint32_t password_address = 0;
+    const ModuleAddress data_address = skin_data_copy.replace(data);
+    ModuleAddress password_address = 0;
     if (!password.empty()) {
         const std::string text(password);  // with its terminating zero
         password_address =
             password_copy.replace({reinterpret_cast<const unsigned char*>(text.c_str()), text.size() + 1});
     }
-    call_address(attach,
-                 {data_address, static_cast<std::uint32_t>(data.size()), password_address, word(a), word(b), word(c)});
+    call_address(attach, {data_address, ModuleWord{static_cast<std::uint32_t>(data.size())}, password_address, word(a),
+                          word(b), word(c)});
 }
 
 void skin_adjust_aero(const std::array<std::int32_t, 9>& values)
 {
     remembered_aero_level = values[3];
-    const std::uint32_t adjust = engine_export("SkinH_AdjustAero");
+    const ModuleAddress adjust = engine_export("SkinH_AdjustAero");
     if (adjust == 0) return;
-    std::array<std::uint32_t, 9> words{};
+    std::array<ModuleWord, 9> words{};
     for (std::size_t i = 0; i < values.size(); ++i) words[i] = word(values[i]);
     call_address(adjust, words);
 }
 
 void skin_set_aero(bool on)
 {
-    const std::uint32_t set_aero = engine_export("SkinH_SetAero");
+    const ModuleAddress set_aero = engine_export("SkinH_SetAero");
     if (set_aero == 0) return;
-    call_address(set_aero, {on ? 1u : 0u});
+    call_address(set_aero, {ModuleWord{on ? 1u : 0u}});
 }
 
 void skin_set_aero_color(std::int32_t a, std::int32_t b, std::int32_t c)

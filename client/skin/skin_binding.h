@@ -2,7 +2,7 @@
 // The skin engine binding: the client's MemoryModule, which loads the skin
 // engine from the client's own data at start, and the client's operations on
 // the engine's three exports. Every operation looks its export up anew by
-// name and calls it on the emulated CPU; when nothing is loaded or the export
+// name and calls it on the module machine; when nothing is loaded or the export
 // is missing, the call is skipped and the window stays unskinned. Nothing
 // here shows a message, and no engine result is looked at.
 
@@ -29,7 +29,7 @@ void make_client_module();
 void load_skin_engine();
 void load_skin_engine(std::span<const unsigned char> image);
 
-// SkinH_AttachRes with the address and length of a copy of `data` in emulated
+// SkinH_AttachRes with the address and length of a copy of `data` in the machine's
 // memory, the address of the password text (0 for an empty one), then a, b, c.
 void skin_attach_res(std::span<const unsigned char> data, std::string_view password, std::int32_t a, std::int32_t b,
                      std::int32_t c);

@@ -1,6 +1,7 @@
 #pragma once
 // The host module the skin engine imports from (client/skin/skin_host_api.h): its
-// functions run on the host when the engine calls them on the emulated CPU.
+// functions run on the host when the engine calls them, from the emulated CPU or,
+// in the Windows build, natively.
 // Memory requests and the LZMA unpacking are served here; the look the engine
 // sends (scheme, font, palette) goes to the SkinTheme in place.
 
@@ -23,7 +24,7 @@ public:
 // The theme the host functions restyle from now on; nullptr: the look is dropped.
 void set_skin_theme(SkinTheme* theme);
 
-// Adds the host module to the process's emulated machine, once; later calls
+// Adds the host module to the module machine (common/module/module_machine.h), once; later calls
 // only report whether it is there. Must run before the engine is loaded, whose
 // imports it resolves.
 bool register_skin_host();

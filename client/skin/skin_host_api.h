@@ -1,15 +1,18 @@
 /* The host module through which the skin engine reaches the window.
  *
- * The skin engine (client/skin/engine/) is a 32-bit Windows DLL that
- * runs on the emulated CPU and touches nothing of the host by itself: it imports
- * the functions below, by name, from a module named SKIN_HOST_MODULE_NAME that
- * the client registers on the x86 layer before it loads the engine. The list is
+ * The skin engine (client/skin/engine/) is a Windows DLL (32-bit, run on the
+ * emulated CPU or natively; 64-bit in the x86-64 Windows build) that touches
+ * nothing of the host by itself: it imports the functions below, by name, from
+ * a module named SKIN_HOST_MODULE_NAME that the client registers on the module
+ * machine before it loads the engine. The list is
  * also client/skin/engine/marvoli_host.def, from which the engine's
  * import library is made; the two must agree.
  *
- * Every function is stdcall: its arguments are 32-bit words, pushed right to
- * left, popped by the callee (ret 4 * words); the result is EAX. "Address"
- * means an address in the emulated address space; texts are NUL-ended.
+ * In 32-bit code every function is stdcall: its arguments are 32-bit words,
+ * pushed right to left, popped by the callee (ret 4 * words); the result is
+ * EAX. 64-bit code calls them with the x64 convention, an address then being
+ * 64 bits and every other argument 32. "Address" means an address in the
+ * memory the engine runs in; texts are NUL-ended.
  *
  *   function          words  arguments, in order               result
  *   host_alloc        1      size in bytes                     address of a zero-filled block

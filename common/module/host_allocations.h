@@ -4,10 +4,10 @@
 // here. Each block belongs to the loaded module whose code asked for it, and
 // MemoryModule frees a module's remaining blocks when its load fails or it is
 // unloaded, so a module that fails or goes away leaves no memory behind. The
-// sizes come from untrusted emulated code, so all live blocks together are capped.
-// Used on the thread that runs the emulated machine, as the loader is.
+// sizes come from untrusted module code, so all live blocks together are capped.
+// Used on the thread that runs the module machine, as the loader is.
 
-#include "platform/x86/x86_machine.h"
+#include "common/module/module_machine.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,14 +15,14 @@
 // What all live blocks together may take. The skin engine asks for well under 1 MiB.
 inline constexpr std::uint64_t default_host_allocation_cap = 64u << 20;
 
-// A zero-filled block of at least `size` bytes in emulated memory, owned by the
+// A zero-filled block of at least `size` bytes in the machine's memory, owned by the
 // loaded module whose code is running (by none when that code lies in no loaded
 // module). 0 for size 0, when the live blocks and this one would exceed the cap,
 // or when the address space has no room.
-X86Address allocate_host_block(std::uint32_t size);
+ModuleAddress allocate_host_block(std::uint32_t size);
 // Frees a block that allocate_host_block gave. Any other address (an image, a
 // reservation of the host's, a point inside a block) is left alone: false.
-bool free_host_block(X86Address block);
+bool free_host_block(ModuleAddress block);
 
 struct HostAllocationTotals {
     std::size_t blocks = 0;

@@ -1,7 +1,5 @@
 #include "tests/module/module_fixture.h"
 
-#include "platform/x86/x86_machine.h"
-
 #include <functional>
 
 namespace {
@@ -32,7 +30,7 @@ TEST_F(ModuleBrokenImage, LoadFailsLeavingNothingBehind)
         {"e_lfanew past the end",
          [](PeBytes& i) { i.set_u32(0x3C, static_cast<std::uint32_t>(i.bytes.size() - 100)); }},
         {"negative e_lfanew", [](PeBytes& i) { i.set_u32(0x3C, 0xFFFFFFF0); }},
-        {"headers cut short", [](PeBytes& i) { i.bytes.resize(i.nt() + 247); }},
+        {"headers cut short", [](PeBytes& i) { i.bytes.resize(i.nt() + i.nt_headers_size() - 1); }},
         {"no PE signature", [](PeBytes& i) { i.bytes[i.nt() + 1] = 'X'; }},
         {"executable bit clear",
          [](PeBytes& i) {
@@ -59,19 +57,20 @@ TEST_F(ModuleBrokenImage, LoadFailsLeavingNothingBehind)
         {"relocation block longer than the image",
          [](PeBytes& i) { i.set_u32(first_relocation_block(i) + 4, 0xFFFFFFF8); }},
         {"relocation target outside", [](PeBytes& i) { i.set_u32(first_relocation_block(i), 0x7FFFF000); }},
-        {"entry point outside (faults in the emulator)", [](PeBytes& i) { i.set_u32(i.entry_point(), 0x7FFFFFF0); }},
+        {"entry point outside", [](PeBytes& i) { i.set_u32(i.entry_point(), 0x7FFFFFF0); }},
     };
-    X86Machine& machine = x86_process_machine();
+    ModuleMachine& machine = module_machine();
     for (const auto& breakage : breakages) {
         PeBytes image(read_fixture("fixture.dll"));
         breakage.apply(image);
+        const std::uint64_t reserved_before = machine.reserved_total();
         MemoryModule module;
         EXPECT_FALSE(module.load(image.bytes)) << breakage.what;
         EXPECT_EQ(module.base(), 0u) << breakage.what;
         EXPECT_EQ(module.get_proc("add_std"), 0u) << breakage.what;
         EXPECT_EQ(machine.reserved_size(fixture_image_base), 0u) << breakage.what;
-        EXPECT_EQ(machine.reserve(0, 0x1000), X86Machine::lowest_address) << breakage.what << ": memory left reserved";
-        machine.release(X86Machine::lowest_address);
+        EXPECT_EQ(machine.reserved_total(), reserved_before) << breakage.what << ": memory left reserved";
+        EXPECT_TRUE(host_notes().empty()) << breakage.what << ": the entry point ran";
     }
 }
 
@@ -81,7 +80,7 @@ TEST_F(ModuleBrokenImage, FailedLoadUnloadsWhatWasLoaded)
     ASSERT_TRUE(module.load(read_fixture("fixture.dll")));
     EXPECT_FALSE(module.load(ImageBytes(10, 0)));
     EXPECT_EQ(module.base(), 0u);
-    EXPECT_EQ(x86_process_machine().reserved_size(fixture_image_base), 0u);
+    EXPECT_EQ(module_machine().reserved_size(fixture_image_base), 0u);
     EXPECT_EQ(host_notes(), (std::vector<std::uint32_t>{0x101, 0x100}));
 }
 

@@ -13,7 +13,7 @@ TEST_F(ModuleExports, NamesAndDecimalOrdinalsFindTheirExports)
 
     // fixture_dll.def: add_std @1, sub_cdecl @2, ... current_esp @7, nothing at 8,
     // secret_seven @9 without a name.
-    std::uint32_t add_std = module.get_proc("add_std");
+    ModuleAddress add_std = module.get_proc("add_std");
     ASSERT_NE(add_std, 0u);
     EXPECT_GT(add_std, module.base());
     EXPECT_EQ(module.get_proc("1"), add_std);
@@ -22,7 +22,7 @@ TEST_F(ModuleExports, NamesAndDecimalOrdinalsFindTheirExports)
     for (const char* name : {"sub_cdecl", "hash_ten", "read_value", "bump", "call_host", "current_esp"}) {
         EXPECT_NE(module.get_proc(name), 0u) << name;
     }
-    std::uint32_t secret = module.get_proc("9");
+    ModuleAddress secret = module.get_proc("9");
     ASSERT_NE(secret, 0u);
     EXPECT_EQ(call_address(secret), 7u);
 

@@ -1,7 +1,5 @@
 #include "tests/module/module_fixture.h"
 
-#include "platform/x86/x86_machine.h"
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -59,28 +57,21 @@ std::uint32_t& attach_verdict()
     return verdict;
 }
 
+std::vector<ResolverOffer>& resolver_offers()
+{
+    static std::vector<ResolverOffer> offers;
+    return offers;
+}
+
+std::vector<std::uint32_t>& replaced_notes()
+{
+    static std::vector<std::uint32_t> notes;
+    return notes;
+}
+
 void ModuleTest::SetUp()
 {
-    static const bool registered = [] {
-        return x86_process_machine().add_host_module(
-                   "test_host.dll",
-                   {
-                       {.name = "host_note",
-                        .argument_count = 1,
-                        .function =
-                            [](X86Machine&, std::span<const std::uint32_t> arguments) {
-                                host_notes().push_back(arguments[0]);
-                                return 0u;
-                            }},
-                       {.name = "",
-                        .ordinal = 3,
-                        .argument_count = 1,
-                        .function = [](X86Machine&,
-                                       std::span<const std::uint32_t> arguments) { return 2 * arguments[0]; }},
-                       {.name = "host_verdict",
-                        .function = [](X86Machine&, std::span<const std::uint32_t>) { return attach_verdict(); }},
-                   }) != 0;
-    }();
+    static const bool registered = register_test_host();
     ASSERT_TRUE(registered);
     host_notes().clear();
     attach_verdict() = 1;

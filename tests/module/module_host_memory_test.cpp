@@ -2,7 +2,6 @@
 
 #include "client/skin/skin_host.h"
 #include "common/module/host_allocations.h"
-#include "platform/x86/x86_machine.h"
 
 #include <gmock/gmock.h>
 
@@ -17,7 +16,7 @@ constexpr std::uint32_t hoard_block = 64 * mib;  // what hoarding.dll's entry po
 constexpr std::uint32_t got(std::uint32_t blocks) { return 0x300 + blocks; }
 constexpr std::uint32_t detached = 0x400;
 
-// hoarding.dll on the skin host's allocator, and the emulated address space's
+// hoarding.dll on the skin host's allocator, and the module machine's
 // use before the test to compare with.
 class HostMemory : public ModuleTest {
 protected:
@@ -38,7 +37,7 @@ protected:
         EXPECT_EQ(machine.reserved_total(), reserved_before);
     }
 
-    X86Machine& machine = x86_process_machine();
+    ModuleMachine& machine = module_machine();
     std::uint64_t reserved_before = 0;
     ImageBytes hoarder = read_fixture("hoarding.dll");
 };
@@ -73,14 +72,14 @@ TEST_F(HostMemory, UnloadingGivesBackWhatTheModuleStillHolds)
     FreeAtEnd cleanup{module};
     ASSERT_TRUE(module.load(hoarder));
     EXPECT_THAT(host_notes(), ElementsAre(got(1)));
-    const std::uint32_t take = module.get_proc("take"), give_back = module.get_proc("give_back");
+    const ModuleAddress take = module.get_proc("take"), give_back = module.get_proc("give_back");
 
-    const std::uint32_t first = call_address(take, {mib});
+    const ModuleAddress first = call_address(take, {mib});
     ASSERT_NE(first, 0u);
     EXPECT_EQ(call_address(take, {2 * mib}), 0u) << "64 + 1 + 2 MiB is over the cap";
     call_address(give_back, {first});
     EXPECT_EQ(machine.reserved_size(first), 0u);
-    const std::uint32_t second = call_address(take, {2 * mib});
+    const ModuleAddress second = call_address(take, {2 * mib});
     ASSERT_NE(second, 0u) << "what was given back counts no more";
 
     EXPECT_TRUE(module.free());
@@ -99,7 +98,7 @@ TEST_F(HostMemory, EachModuleGivesBackOnlyItsOwnBlocks)
     EXPECT_THAT(host_notes(), ElementsAre(got(1), got(0)));
 
     set_host_allocation_cap(hoard_block + mib);
-    const std::uint32_t kept = call_address(second.get_proc("take"), {mib});
+    const ModuleAddress kept = call_address(second.get_proc("take"), {mib});
     ASSERT_NE(kept, 0u);
     call_address(second.get_proc("give_back"), {first.base()});   // an image is no block
     call_address(second.get_proc("give_back"), {kept + 0x1000});  // nor is a point inside one

@@ -1,7 +1,5 @@
 #include "tests/module/module_fixture.h"
 
-#include "platform/x86/x86_machine.h"
-
 #include <gmock/gmock.h>
 
 #include <string>
@@ -13,6 +11,16 @@ using testing::ElementsAre;
 // DllMain's notes: 0x100 + reason, 0x1000 more when the module handle was not 0.
 constexpr std::uint32_t attached = 0x101;
 constexpr std::uint32_t detached = 0x100;
+
+// A pointer-sized value in the machine's memory; 0 when it cannot be read.
+ModuleAddress read_address(const ModuleMachine& machine, ModuleAddress at)
+{
+    std::uint8_t bytes[sizeof(ModuleAddress)] = {};
+    if (!machine.read(at, bytes)) return 0;
+    ModuleAddress value = 0;
+    for (std::size_t i = sizeof value; i-- > 0;) value = (value << 8) | bytes[i];
+    return value;
+}
 
 std::uint32_t expected_hash_ten()
 {
@@ -48,14 +56,14 @@ TEST_F(ModuleLoad, LoadsAtItsPreferredAddressAndUnloads)
     EXPECT_EQ(module.base(), 0u);
     EXPECT_EQ(module.entry_point(), 0u);
     EXPECT_THAT(host_notes(), ElementsAre(attached, detached));
-    EXPECT_EQ(x86_process_machine().reserved_size(fixture_image_base), 0u);
+    EXPECT_EQ(module_machine().reserved_size(fixture_image_base), 0u);
     EXPECT_TRUE(module.free());  // nothing more to do
     EXPECT_THAT(host_notes(), ElementsAre(attached, detached));
 }
 
 TEST_F(ModuleLoad, RelocatesWhenItsPreferredAddressIsTaken)
 {
-    X86Machine& machine = x86_process_machine();
+    ModuleMachine& machine = module_machine();
     ASSERT_EQ(machine.reserve(fixture_image_base, 0x1000), fixture_image_base);
     MemoryModule module;
     FreeAtEnd cleanup{module};
@@ -67,8 +75,8 @@ TEST_F(ModuleLoad, RelocatesWhenItsPreferredAddressIsTaken)
     // The pointer in the data now holds the value's new address.
     bool relocated_pointer = false;
     std::uint32_t size = machine.reserved_size(module.base());
-    for (std::uint32_t rva = 0; rva < size; rva += 4) {
-        std::uint32_t pointer = machine.read_u32(module.base() + rva).value_or(0);
+    for (std::uint32_t rva = 0; rva + sizeof(ModuleAddress) <= size; rva += 4) {
+        ModuleAddress pointer = read_address(machine, module.base() + rva);
         if (pointer >= module.base() && pointer - module.base() < size && machine.read_u32(pointer) == 0x12345678u) {
             relocated_pointer = true;
         }
@@ -96,7 +104,7 @@ TEST_F(ModuleLoad, RefusedAttachIsDetachedAndReleased)
     EXPECT_FALSE(module.load(read_fixture("refusing.dll")));
     EXPECT_EQ(module.base(), 0u);
     EXPECT_THAT(host_notes(), ElementsAre(0x201u, 0x200u));  // attach refused, then detach
-    X86Machine& machine = x86_process_machine();
+    ModuleMachine& machine = module_machine();
     EXPECT_EQ(machine.reserved_size(refusing_image_base), 0u);
     ASSERT_EQ(machine.reserve(refusing_image_base, 0x1000), refusing_image_base);
     machine.release(refusing_image_base);
@@ -115,40 +123,15 @@ TEST_F(ModuleLoad, ImageWithoutTheDllBitGetsNoEntryCalls)
 
 TEST_F(ModuleLoad, ImportsAreOfferedToTheResolverFirst)
 {
-    X86Machine& machine = x86_process_machine();
-    struct Offer {
-        std::string library;
-        std::string function;
-        std::uint32_t value;
-    };
-    static std::vector<Offer> offers;
-    static std::vector<std::uint32_t> replaced_notes;
+    std::vector<ResolverOffer>& offers = resolver_offers();
     offers.clear();
-    replaced_notes.clear();
-    static const std::uint32_t resolver_host = machine.add_host_module(
-        "resolver_host",
-        {
-            {.name = "resolve",
-             .argument_count = 3,
-             .function = [](X86Machine& m, std::span<const std::uint32_t> a) -> std::uint32_t {
-                 offers.push_back({m.read_c_string(a[0]).value_or("?"), m.read_c_string(a[1]).value_or("?"), a[2]});
-                 // host_note goes to the replacement; the ordinal import is left to the module.
-                 return offers.back().function == "host_note" ? m.host_proc(m.find_host_module("resolver_host"), "note")
-                                                              : 0;
-             }},
-            {.name = "note",
-             .argument_count = 1,
-             .function =
-                 [](X86Machine&, std::span<const std::uint32_t> a) {
-                     replaced_notes.push_back(a[0]);
-                     return 0u;
-                 }},
-        });
-    ASSERT_NE(resolver_host, 0u);
+    replaced_notes().clear();
+    const ModuleAddress resolver = test_resolver();
+    ASSERT_NE(resolver, 0u);
 
     MemoryModule module;
     FreeAtEnd cleanup{module};
-    ASSERT_TRUE(module.load(read_fixture("fixture.dll"), machine.host_proc(resolver_host, "resolve"), 77));
+    ASSERT_TRUE(module.load(read_fixture("fixture.dll"), resolver, 77));
     ASSERT_EQ(offers.size(), 2u);
     EXPECT_EQ(offers[0].library, "test_host.dll");
     EXPECT_EQ(offers[0].function, "host_note");
@@ -156,7 +139,7 @@ TEST_F(ModuleLoad, ImportsAreOfferedToTheResolverFirst)
     EXPECT_EQ(offers[1].function, "3");  // by ordinal: the ordinal as a decimal text
     EXPECT_EQ(offers[0].value, 77u);
     EXPECT_EQ(offers[1].value, 77u);
-    EXPECT_THAT(replaced_notes, ElementsAre(attached));
+    EXPECT_THAT(replaced_notes(), ElementsAre(attached));
     EXPECT_TRUE(host_notes().empty());
     EXPECT_EQ(call_address(module.get_proc("call_host"), {20}), 41u);
 }
@@ -179,7 +162,7 @@ TEST_F(ModuleLoad, UnresolvedImportsFailTheLoadAndReleaseTheMemory)
         MemoryModule module;
         EXPECT_FALSE(module.load(image.bytes)) << c.what;
         EXPECT_EQ(module.base(), 0u) << c.what;
-        EXPECT_EQ(x86_process_machine().reserved_size(fixture_image_base), 0u) << c.what;
+        EXPECT_EQ(module_machine().reserved_size(fixture_image_base), 0u) << c.what;
         EXPECT_TRUE(host_notes().empty()) << c.what;
     }
 }
@@ -195,7 +178,7 @@ TEST_F(ModuleLoad, CopiesShareTheImageAndDestroyLeavesItLoaded)
         EXPECT_EQ(keeper.base(), module.base());
     }
     EXPECT_EQ(keeper.base(), fixture_image_base);
-    EXPECT_NE(x86_process_machine().reserved_size(fixture_image_base), 0u);
+    EXPECT_NE(module_machine().reserved_size(fixture_image_base), 0u);
     EXPECT_THAT(host_notes(), ElementsAre(attached));
     expect_fixture_works(keeper);
     EXPECT_TRUE(keeper.free());
@@ -207,10 +190,10 @@ TEST_F(ModuleLoad, CallAddressLeavesTheStackAsItWasForBothConventions)
     MemoryModule module;
     FreeAtEnd cleanup{module};
     ASSERT_TRUE(module.load(read_fixture("fixture.dll")));
-    std::uint32_t esp_probe = module.get_proc("current_esp");
-    std::uint32_t stdcall_function = module.get_proc("add_std");
-    std::uint32_t cdecl_function = module.get_proc("sub_cdecl");
-    std::uint32_t esp = call_address(esp_probe);
+    ModuleAddress esp_probe = module.get_proc("current_esp");
+    ModuleAddress stdcall_function = module.get_proc("add_std");
+    ModuleAddress cdecl_function = module.get_proc("sub_cdecl");
+    ModuleWord esp = call_address(esp_probe);
     ASSERT_NE(esp, 0u);
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(call_address(stdcall_function, {40, 2}), 42u);
@@ -220,7 +203,7 @@ TEST_F(ModuleLoad, CallAddressLeavesTheStackAsItWasForBothConventions)
     }
     // Missing values are 0; more than ten are refused.
     EXPECT_EQ(call_address(stdcall_function, {7}), 7u);
-    const std::uint32_t eleven[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const ModuleWord eleven[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     EXPECT_EQ(call_address(stdcall_function, eleven), 0u);
 }
 

@@ -1,4 +1,4 @@
-// The client's skin binding on the emulated CPU: the engine calls apply_skin
+// The client's skin binding on the module machine: the engine calls apply_skin
 // makes (recorded by a stand-in engine built from C that hands every call's
 // arguments to a host module of the test), the look the real engine sends
 // through the client's host module, the client without an engine, and the
@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -28,15 +30,16 @@
 #include "client/skin/skin_host.h"
 #include "client/window/main_window_layout.h"
 #include "client/window/window_events.h"
-#include "platform/x86/x86_machine.h"
+#include "common/module/module_machine.h"
 #include "tests/client/recording_window.h"
 #include "tests/http/loopback_server.h"
 #include "tests/skin/skin_engine_c.h"
+#include "tests/skin/skin_recorder_host.h"
 
 namespace {
 
 using Image = std::vector<unsigned char>;
-using Words = std::vector<std::uint32_t>;
+using Words = std::vector<ModuleWord>;
 
 Image read_file(const char* path)
 {
@@ -82,16 +85,28 @@ struct EngineCall {
 std::vector<EngineCall> engine_calls;
 const MainWindow* watched_window = nullptr;
 
-std::uint32_t record_call(X86Machine& machine, std::span<const std::uint32_t> arguments)
+// A word of the module machine's memory; 0xDEADBEEF when it cannot be read.
+ModuleWord read_word(const ModuleMachine& machine, ModuleAddress at)
+{
+    std::uint8_t bytes[sizeof(ModuleWord)] = {};
+    if (!machine.read(at, bytes)) return 0xDEADBEEF;
+    ModuleWord value = 0;
+    for (std::size_t i = sizeof value; i-- > 0;) value = (value << 8) | bytes[i];
+    return value;
+}
+
+}  // namespace
+
+ModuleWord record_engine_call(ModuleMachine& machine, std::uint32_t which, std::uint32_t count, ModuleAddress words)
 {
     static const std::map<std::uint32_t, std::string> names{
         {1, "SkinH_AttachRes"}, {2, "SkinH_AdjustAero"}, {3, "SkinH_SetAero"}};
     EngineCall call;
-    call.name = names.count(arguments[0]) ? names.at(arguments[0]) : "unknown";
-    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(arguments[1], 16); ++i)
-        call.words.push_back(machine.read_u32(arguments[2] + 4 * i).value_or(0xDEADBEEF));
+    call.name = names.count(which) ? names.at(which) : "unknown";
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(count, 16); ++i)
+        call.words.push_back(read_word(machine, words + sizeof(ModuleWord) * i));
     if (call.name == "SkinH_AttachRes" && call.words.size() == 6) {
-        call.data.resize(std::min<std::uint32_t>(call.words[1], 1u << 20));
+        call.data.resize(std::min<ModuleWord>(call.words[1], 1u << 20));
         if (!machine.read(call.words[0], call.data)) call.data = {'?'};
         if (call.words[2] != 0) call.password = machine.read_c_string(call.words[2]).value_or("?");
     }
@@ -99,6 +114,8 @@ std::uint32_t record_call(X86Machine& machine, std::span<const std::uint32_t> ar
     engine_calls.push_back(std::move(call));
     return 1;
 }
+
+namespace {
 
 // What the engine sent through the client's host module.
 class RecordingTheme : public SkinTheme {
@@ -138,10 +155,7 @@ class SkinBindingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static const bool recorder_registered =
-            x86_process_machine().add_host_module(
-                "skin_recorder.dll", {{.name = "record_call", .argument_count = 3, .function = record_call}}) != 0;
-        ASSERT_TRUE(recorder_registered);
+        ASSERT_TRUE(register_skin_recorder());
         release_client_state();
         engine_calls.clear();
         watched_window = nullptr;
@@ -166,7 +180,7 @@ protected:
     RecordingTheme theme;
 };
 
-constexpr std::uint32_t minus_one = 0xFFFFFFFFu;
+constexpr ModuleWord minus_one = 0xFFFFFFFFu;
 
 TEST_F(SkinBindingTest, ApplySkinMakesTheFourEngineCallsWithTheirArguments)
 {
@@ -345,7 +359,7 @@ TEST_F(SkinBindingTest, WithoutAWorkingEngineTheWindowIsCreatedUnskinnedAndSilen
 TEST_F(SkinBindingTest, TheExitRoutineLeavesTheEngineLoadedAndNoEngineCallFollows)
 {
     load_skin_engine(recording_engine());
-    const std::uint32_t base = client_module->base();
+    const ModuleAddress base = client_module->base();
     ASSERT_NE(base, 0u);
     apply_skin();
     engine_calls.clear();
@@ -353,7 +367,7 @@ TEST_F(SkinBindingTest, TheExitRoutineLeavesTheEngineLoadedAndNoEngineCallFollow
     release_client_state();
 
     EXPECT_EQ(client_module, nullptr);
-    EXPECT_NE(x86_process_machine().reserved_size(base), 0u) << "the engine's memory is still there";
+    EXPECT_NE(module_machine().reserved_size(base), 0u) << "the engine's memory is still there";
     apply_skin();
     skin_attach_res(block_bytes(), "", 0, 0, 0);
     skin_adjust_aero({255, 0, 0, 6, 0, 0, 0, 0, 0});
@@ -361,9 +375,10 @@ TEST_F(SkinBindingTest, TheExitRoutineLeavesTheEngineLoadedAndNoEngineCallFollow
     skin_set_aero_color(0, 51, 204);
     EXPECT_TRUE(engine_calls.empty());
 
-    x86_process_machine().release(base);  // the next test's engine loads at its own address
+    module_machine().release(base);  // the next test's engine loads at its own address
 }
 
+#if !defined(_WIN32)
 // A run whose app-init call announces a newer version, with the updater
 // beside the client, hands over and ends inside window creation: no engine
 // call follows the engine's load.
@@ -395,29 +410,30 @@ TEST_F(SkinBindingTest, AHandOffToTheUpdaterMakesNoEngineCall)
     EXPECT_TRUE(engine_calls.empty()) << engine_calls.size() << " engine calls after the hand-off";
     EXPECT_EQ(window.caption(), main_window_design_caption);
 }
+#endif
 
-// The host functions are reached from emulated code with words it chose: the
+// The host functions are reached from module code with words it chose: the
 // client's host module must not be talked into freeing what it did not hand
 // out, nor into host allocations of any size asked.
 TEST_F(SkinBindingTest, HostModuleRefusesWordsItShouldNotTrust)
 {
     ASSERT_TRUE(register_skin_host());
-    X86Machine& machine = x86_process_machine();
-    const std::uint32_t host = machine.find_host_module(SKIN_HOST_MODULE_NAME);
+    ModuleMachine& machine = module_machine();
+    const auto host = machine.find_host_module(SKIN_HOST_MODULE_NAME);
     ASSERT_NE(host, 0u);
-    auto call = [&](const char* name, std::array<std::uint32_t, 10> words) {
-        const X86CallResult result = machine.call(machine.host_proc(host, name), words);
+    auto call = [&](const char* name, std::array<ModuleWord, 10> words) {
+        const ModuleCallResult result = machine.call(machine.host_proc(host, name), words);
         EXPECT_TRUE(result.ok()) << name;
         return result.value;
     };
 
     load_skin_engine(recording_engine());
-    const std::uint32_t engine = client_module->base();
+    const ModuleAddress engine = client_module->base();
     ASSERT_NE(engine, 0u);
     call("host_free", {engine});
     EXPECT_NE(machine.reserved_size(engine), 0u) << "host_free released the engine";
 
-    const std::uint32_t block = call("host_alloc", {64});
+    const ModuleAddress block = call("host_alloc", {64});
     ASSERT_NE(block, 0u);
     EXPECT_EQ(call("host_lzma_unpack", {block, 0x7FFFFFFF, block, 16}), 0u);
     EXPECT_EQ(call("host_lzma_unpack", {block, 16, block, 0x7FFFFFFF}), 0u);

@@ -1,5 +1,6 @@
-// The skin engine DLL as the client carries it: a PE32 DLL for x86 that
-// exports the three engine functions and imports exactly the host module's
+// The skin engine DLL as the client carries it: a DLL for the machine the
+// loader runs it on (PE32 for x86; PE32+ for x86-64 in the 64-bit Windows
+// build) that exports the three engine functions and imports exactly the host module's
 // functions, by name, from the host module. The image is read here with a
 // few bounds-checked reads of our own (std::vector::at throws on a read past
 // the end, which fails the test).
@@ -23,6 +24,13 @@
 
 namespace {
 
+// The format the client's loader runs: natively x86-64 in 64-bit Windows builds.
+#if defined(_WIN32) && defined(__x86_64__)
+constexpr bool expect_pe32_plus = true;
+#else
+constexpr bool expect_pe32_plus = false;
+#endif
+
 // The host module's functions and their argument words, as skin_host_api.h documents them.
 const std::map<std::string, unsigned> host_functions{
     {"host_alloc", 1},      {"host_free", 1},     {"host_lzma_unpack", 4},
@@ -38,11 +46,14 @@ public:
         return static_cast<std::uint16_t>(bytes_.at(at) | bytes_.at(at + 1) << 8);
     }
     std::uint32_t u32(std::size_t at) const { return u16(at) | std::uint32_t{u16(at + 2)} << 16; }
+    std::uint64_t u64(std::size_t at) const { return u32(at) | std::uint64_t{u32(at + 4)} << 32; }
 
     std::size_t nt() const { return u32(0x3C); }
     std::size_t optional_header() const { return nt() + 24; }
-    std::uint32_t directory_rva(int index) const { return u32(optional_header() + 96 + 8 * index); }
-    std::uint32_t directory_size(int index) const { return u32(optional_header() + 100 + 8 * index); }
+    bool pe32_plus() const { return u16(optional_header()) == 0x020B; }
+    std::size_t directories() const { return optional_header() + (pe32_plus() ? 112 : 96); }
+    std::uint32_t directory_rva(int index) const { return u32(directories() + 8 * index); }
+    std::uint32_t directory_size(int index) const { return u32(directories() + 4 + 8 * index); }
 
     struct Section {
         std::uint32_t virtual_address, virtual_size, raw_size, raw_offset, characteristics;
@@ -99,20 +110,20 @@ class SkinEngineImage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (skin_engine_image().empty()) GTEST_SKIP() << "built without the i686 cross compiler";
+        if (skin_engine_image().empty()) GTEST_SKIP() << "built without the mingw cross compiler";
     }
     PeImage image{skin_engine_image()};
 };
 
-TEST_F(SkinEngineImage, IsAPe32DllForX86WithRelocations)
+TEST_F(SkinEngineImage, IsADllForTheLoadersMachineWithRelocations)
 {
     EXPECT_EQ(image.u16(0), 0x5A4D);
     EXPECT_EQ(image.u32(image.nt()), 0x00004550u);
-    EXPECT_EQ(image.u16(image.nt() + 4), 0x014C);
+    EXPECT_EQ(image.u16(image.nt() + 4), expect_pe32_plus ? 0x8664 : 0x014C) << "machine";
     const std::uint16_t characteristics = image.u16(image.nt() + 22);
     EXPECT_TRUE(characteristics & 0x0002) << "executable image";
     EXPECT_TRUE(characteristics & 0x2000) << "DLL";
-    EXPECT_EQ(image.u16(image.optional_header()), 0x010B) << "PE32 optional header";
+    EXPECT_EQ(image.u16(image.optional_header()), expect_pe32_plus ? 0x020B : 0x010B) << "optional header Magic";
     EXPECT_TRUE(image.is_code(image.u32(image.optional_header() + 16))) << "entry point in code";
     EXPECT_GT(image.directory_size(5), 0u) << "relocations, so the image can load at another base";
 }
@@ -144,11 +155,13 @@ TEST_F(SkinEngineImage, ImportsExactlyTheHostFunctionsByNameFromTheHostModule)
         const std::uint32_t lookup = image.u32(descriptor), name = image.u32(descriptor + 12);
         if (lookup == 0 && name == 0) break;
         std::set<std::string>& names = imported[lower(image.text_at(name))];
-        for (std::size_t entry = image.offset_of(lookup ? lookup : image.u32(descriptor + 16));; entry += 4) {
-            const std::uint32_t thunk = image.u32(entry);
+        const std::size_t width = image.pe32_plus() ? 8 : 4;
+        const std::uint64_t by_ordinal = std::uint64_t{1} << (8 * width - 1);
+        for (std::size_t entry = image.offset_of(lookup ? lookup : image.u32(descriptor + 16));; entry += width) {
+            const std::uint64_t thunk = width == 8 ? image.u64(entry) : image.u32(entry);
             if (thunk == 0) break;
-            ASSERT_FALSE(thunk & 0x80000000u) << "import by ordinal";
-            names.insert(image.text_at(thunk + 2));  // after the 2-byte hint
+            ASSERT_FALSE(thunk & by_ordinal) << "import by ordinal";
+            names.insert(image.text_at(static_cast<std::uint32_t>(thunk) + 2));  // after the 2-byte hint
         }
     }
     std::set<std::string> expected;

@@ -55,7 +55,7 @@ static int read_skin_block(const unsigned char* data, unsigned length, struct sk
     if (!is_skin_block(data, length)) return 0;
     const unsigned size = read_le32(data + SKIN_BLOCK_SIZE_OFFSET);
     if (size == 0 || size > SKIN_MAX_UNPACKED_SIZE) return 0;
-    unsigned char* text = (unsigned char*)host_alloc(size);
+    unsigned char* text = host_alloc(size);
     if (text == 0) return 0;
     const unsigned stream_length = length - SKIN_BLOCK_STREAM_OFFSET;
     const int ok = host_lzma_unpack(data + SKIN_BLOCK_STREAM_OFFSET, stream_length, text, size) == size &&
