@@ -30,14 +30,16 @@ void centre_over(HWND box, HWND owner)
     SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Runs after the box's dialog procedure has laid it out (WM_INITDIALOG) and
+// before it shows.
 LRESULT CALLBACK dress_message_box(int code, WPARAM wparam, LPARAM lparam)
 {
-    if (code == HCBT_ACTIVATE) {
-        const auto box = reinterpret_cast<HWND>(wparam);
-        SetDlgItemTextW(box, IDOK, L"确定");
-        SetDlgItemTextW(box, IDYES, L"是");
-        SetDlgItemTextW(box, IDNO, L"否");
-        centre_over(box, message_box_centre);
+    const auto& call = *reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+    if (code == HC_ACTION && call.message == WM_INITDIALOG) {
+        SetDlgItemTextW(call.hwnd, IDOK, L"确定");
+        SetDlgItemTextW(call.hwnd, IDYES, L"是");
+        SetDlgItemTextW(call.hwnd, IDNO, L"否");
+        centre_over(call.hwnd, message_box_centre);
         UnhookWindowsHookEx(message_box_hook);
         message_box_hook = nullptr;
         return 0;
@@ -48,7 +50,7 @@ LRESULT CALLBACK dress_message_box(int code, WPARAM wparam, LPARAM lparam)
 int show_message_box(HWND centre, std::string_view text, std::string_view caption, UINT buttons)
 {
     message_box_centre = centre;
-    message_box_hook = SetWindowsHookExW(WH_CBT, dress_message_box, nullptr, GetCurrentThreadId());
+    message_box_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, dress_message_box, nullptr, GetCurrentThreadId());
     // Task-modal without an owner: every window of the program is disabled while it is open.
     const int answer = MessageBoxW(nullptr, ui_wide(text).c_str(), ui_wide(caption).c_str(),
                                    buttons | MB_TASKMODAL | MB_SETFOREGROUND);
