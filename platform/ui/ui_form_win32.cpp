@@ -93,8 +93,10 @@ struct UiForm::Window {
 
     Control* control_of(HWND child) const;
     RECT placed(const Control& control) const;
+    RECT outer_rect(const Control& control) const;
     bool visible(const Control& control) const;
     void place(Control& control) const;
+    void fit_combo_field(const Control& control) const;
     void restyle();
     void show_pages();
     void paint();
@@ -131,32 +133,39 @@ bool UiForm::Window::visible(const Control& control) const
     return true;
 }
 
-void UiForm::Window::place(Control& control) const
+RECT UiForm::Window::outer_rect(const Control& control) const
 {
-    if (control.window == nullptr) return;
     RECT r = placed(control);
     if (control.kind == UiKind::label) {
         // A transparent label whose text is wider than its box grows to the
         // left, away from the field it names (it is right-aligned).
-        const HDC dc = GetDC(control.window);
-        const HGDIOBJ old = SelectObject(dc, ui_theme_font(dpi));
-        wchar_t text[256];
-        const int length = GetWindowTextW(control.window, text, 256);
+        static const HDC measuring = CreateCompatibleDC(nullptr);
+        const HGDIOBJ old = SelectObject(measuring, ui_theme_font(dpi));
         SIZE extent{};
-        GetTextExtentPoint32W(dc, text, length, &extent);
-        SelectObject(dc, old);
-        ReleaseDC(control.window, dc);
+        GetTextExtentPoint32W(measuring, control.text.c_str(), static_cast<int>(control.text.size()), &extent);
+        SelectObject(measuring, old);
         const int missing = extent.cx + ui_scale(2, dpi) - (r.right - r.left);
         if (missing > 0) r.left = std::max<LONG>(0, r.left - missing);
     }
-    int height = r.bottom - r.top;
-    if (control.kind == UiKind::combo) height += ui_scale(combo_list_height, dpi);
-    SetWindowPos(control.window, nullptr, r.left, r.top, r.right - r.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (control.kind == UiKind::combo) {
-        // The field keeps the layout's height whatever the font's.
-        const int field = std::max<int>(1, r.bottom - r.top - ui_scale(6, dpi));
-        SendMessageW(control.window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
-    }
+    if (control.kind == UiKind::combo) r.bottom += ui_scale(combo_list_height, dpi);
+    return r;
+}
+
+// The field of a combo box keeps the layout's height whatever the font's.
+void UiForm::Window::fit_combo_field(const Control& control) const
+{
+    const RECT r = placed(control);
+    const int field = std::max<int>(1, r.bottom - r.top - ui_scale(6, dpi));
+    SendMessageW(control.window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+}
+
+void UiForm::Window::place(Control& control) const
+{
+    if (control.window == nullptr) return;
+    const RECT r = outer_rect(control);
+    SetWindowPos(control.window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (control.kind == UiKind::combo) fit_combo_field(control);
 }
 
 // Fonts, colours and places after a change of theme or DPI.
@@ -420,12 +429,18 @@ int UiForm::add(const UiControlPlacement& placement)
     case UiKind::group_box: break;
     }
     HWND parent = window_->window;
+    // Made in place and, unless on a page not on show, visible: one call each
+    // instead of moving and showing it afterwards.
+    const RECT rect = window_->outer_rect(*control);
+    if (window_->visible(*control)) style |= WS_VISIBLE;
     if (parent != nullptr && placement.kind == UiKind::picture_box) {
-        control->window = ui_create_picture_box(parent, window_->placed(*control), first_control_id + index);
+        control->window = ui_create_picture_box(parent, rect, first_control_id + index);
+        if ((style & WS_VISIBLE) == 0) ShowWindow(control->window, SW_HIDE);
     } else if (parent != nullptr && control_class != nullptr) {
         const std::wstring initial = placement.kind == UiKind::multi_line_edit ? with_crlf(text) : text;
         const wchar_t* caption = placement.kind == UiKind::status_bar ? L"" : initial.c_str();
-        control->window = CreateWindowExW(ex_style, control_class, caption, style, 0, 0, 0, 0, parent,
+        control->window = CreateWindowExW(ex_style, control_class, caption, style, rect.left, rect.top,
+                                          rect.right - rect.left, rect.bottom - rect.top, parent,
                                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(first_control_id + index)),
                                           GetModuleHandleW(nullptr), nullptr);
     }
@@ -446,8 +461,7 @@ int UiForm::add(const UiControlPlacement& placement)
         if (added.kind == UiKind::radio && ui_theme_styled()) SetWindowTheme(added.window, L"", L"");
         if (added.kind == UiKind::status_bar && ui_theme_styled())
             SendMessageW(added.window, SB_SETBKCOLOR, 0, ui_role_colorref(UiColorRole::status_background));
-        window_->place(added);
-        if (window_->visible(added)) ShowWindow(added.window, SW_SHOWNA);
+        if (added.kind == UiKind::combo) window_->fit_combo_field(added);
     }
     return index;
 }
