@@ -7,7 +7,8 @@
 # includes the other's headers. Above platform/ no file includes a header of
 # the libraries the platform layer wraps (curl, FLTK, iconv, libpng, Unicorn):
 # the platform headers are the whole interface a second implementation of it
-# would provide.
+# would provide. The same holds for the Windows API: its headers appear under
+# platform/ only, in the Windows files of each service.
 # Every offending line is reported, then the step fails.
 
 if(NOT SOURCE_DIR)
@@ -18,8 +19,12 @@ endif()
 set(folders_above_platform "common|client|updater|sim|tests|bench|fuzz")
 set(folders_above_common "client|updater|sim|tests|bench|fuzz")
 set(folders_above_client "sim|tests|bench|fuzz")
-# Headers of the platform's own libraries.
-set(platform_library_headers "curl/|FL/|iconv\\.h|png\\.h|pngconf\\.h|unicorn/")
+# Headers of the platform's own libraries and of the Windows API it wraps
+# (matched in lower case: Windows header names are written either way).
+set(platform_library_headers "curl/|fl/|iconv\\.h|png\\.h|pngconf\\.h|unicorn/|sodium|")
+string(APPEND platform_library_headers "windows\\.h|winsock2?\\.h|ws2tcpip\\.h|wininet\\.h|winhttp\\.h|urlmon\\.h|"
+       "objbase\\.h|ole2\\.h|oleauto\\.h|unknwn\\.h|commctrl\\.h|shellapi\\.h|shlobj\\.h|bcrypt\\.h|"
+       "winuser\\.h|wingdi\\.h|winbase\\.h|tlhelp32\\.h|psapi\\.h|shlwapi\\.h")
 
 set(offences "")
 foreach(layer platform common client updater)
@@ -46,6 +51,7 @@ foreach(layer platform common client updater)
   foreach(file IN LISTS files)
     file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS includes)
+      string(TOLOWER "${line}" line)
       if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*${forbidden}")
         string(STRIP "${line}" line)
         string(APPEND offences "  ${file}: ${line}\n      (${reason})\n")

@@ -83,8 +83,10 @@ add_custom_command(
   VERBATIM)
 add_custom_target(marvoli_layer_check DEPENDS ${marvoli_layer_stamp})
 
+# The layers this build added (the Windows build leaves some out).
+get_property(marvoli_added_folders DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
 foreach(layer IN LISTS marvoli_layers)
-  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${layer}/CMakeLists.txt)
+  if(NOT ${PROJECT_SOURCE_DIR}/${layer} IN_LIST marvoli_added_folders)
     continue()
   endif()
   marvoli_targets_below(${PROJECT_SOURCE_DIR}/${layer} targets)

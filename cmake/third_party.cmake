@@ -5,13 +5,15 @@
 #     SOURCE_PACKAGE <Debian source package>
 #     LIBRARIES <archive built, as installed under lib/>...
 #     [CMAKE_ARGS <arguments for the package's own CMake build>...]
+#     [CONFIGURE_ARGS <arguments for its ./configure, for a package built with autotools>...]
 #     [LINK <what the archives need in turn>...]
 #     [DEFINITIONS <compile definitions for the users>...])
 #
 # makes the imported target third_party::<name>. The source is fetched with
 # `apt-get source` through a sources list of its own (the machine's apt
-# configuration is left alone), built static with the package's CMake build
-# (a toolchain file in CMAKE_ARGS cross-builds it) and installed under
+# configuration is left alone), built static with the package's CMake build, or
+# its configure script when CONFIGURE_ARGS is given (in a cross build, with the
+# same toolchain file or for the same host triple), and installed under
 # ${MARVOLI_THIRD_PARTY_DIR}/<name>. That happens at configure time, once per
 # build tree: a later configure with the same arguments reuses the result
 # without the network. When the fetch fails the configure stops and says why.
@@ -35,6 +37,7 @@ function(marvoli_debian_source_options out)
   set(apt_dir ${MARVOLI_THIRD_PARTY_DIR}/apt)
   file(STRINGS /etc/os-release codename_line REGEX "^VERSION_CODENAME=")
   string(REGEX REPLACE "^VERSION_CODENAME=\"?([a-z]+)\"?$" "\\1" codename "${codename_line}")
+  set(MARVOLI_DEBIAN_CODENAME ${codename} PARENT_SCOPE)
   if(NOT codename)
     message(FATAL_ERROR "third party: no VERSION_CODENAME in /etc/os-release; not a Debian system?")
   endif()
@@ -76,28 +79,88 @@ endfunction()
 function(marvoli_fetch_debian_source package out)
   marvoli_debian_source_options(options)
   set(work ${MARVOLI_THIRD_PARTY_DIR}/source/${package})
-  file(REMOVE_RECURSE ${work})
-  file(MAKE_DIRECTORY ${work})
   message(STATUS "third party: fetching Debian's ${package} source package")
-  execute_process(COMMAND apt-get ${options} -q source ${package} WORKING_DIRECTORY ${work}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  file(GLOB trees LIST_DIRECTORIES true ${work}/${package}-*)
-  list(FILTER trees EXCLUDE REGEX "\\.(dsc|tar\\..*|asc)$")
+  # The newest version first; a mirror may list a security update whose files it
+  # does not hold (seen: a 404 for the .dsc), so the release's own version is
+  # the second try.
+  set(said "")
+  foreach(wanted IN ITEMS ${package} ${package}/${MARVOLI_DEBIAN_CODENAME})
+    file(REMOVE_RECURSE ${work})
+    file(MAKE_DIRECTORY ${work})
+    execute_process(COMMAND apt-get ${options} -q source ${wanted} WORKING_DIRECTORY ${work}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    string(APPEND said "apt-get source ${wanted}:\n${output}\n")
+    file(GLOB trees LIST_DIRECTORIES true ${work}/${package}-*)
+    list(FILTER trees EXCLUDE REGEX "\\.(dsc|tar\\..*|asc)$")
+    if(status EQUAL 0 AND trees)
+      break()
+    endif()
+  endforeach()
   if(NOT status EQUAL 0 OR NOT trees)
     message(FATAL_ERROR
       "third party: could not fetch or unpack Debian's ${package} source package (offline? dpkg-dev "
-      "missing? scripts/setup.sh installs it).\napt-get said:\n${output}")
+      "missing? scripts/setup.sh installs it).\n${said}")
   endif()
   list(GET trees 0 tree)
   set(${out} ${tree} PARENT_SCOPE)
 endfunction()
 
+# The package's own CMake build, static, installed under `prefix`.
+function(marvoli_third_party_cmake source build prefix unpacked cores)
+  set(options "")
+  if(CMAKE_C_COMPILER_LAUNCHER)
+    list(APPEND options -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER})
+  endif()
+  if(CMAKE_TOOLCHAIN_FILE)
+    file(REAL_PATH ${CMAKE_TOOLCHAIN_FILE} toolchain BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
+    list(APPEND options -DCMAKE_TOOLCHAIN_FILE=${toolchain})
+  endif()
+  marvoli_third_party_run("third party: configuring ${unpacked}"
+    ${CMAKE_COMMAND} -S ${source} -B ${build} -G ${CMAKE_GENERATOR}
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+    ${options}
+    -DCMAKE_INSTALL_PREFIX=${prefix} -DCMAKE_INSTALL_LIBDIR=lib
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON ${ARGN})
+  marvoli_third_party_run("third party: building ${unpacked}"
+    ${CMAKE_COMMAND} --build ${build} --target install --parallel ${cores})
+endfunction()
+
+# The package's configure script and make, static, installed under `prefix`; in a
+# cross build for the compiler's own target triple.
+function(marvoli_third_party_autotools source build prefix unpacked cores)
+  set(host "")
+  if(CMAKE_CROSSCOMPILING)
+    execute_process(COMMAND ${CMAKE_C_COMPILER} -dumpmachine OUTPUT_VARIABLE triple
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(host --host=${triple})
+  endif()
+  file(MAKE_DIRECTORY ${build})
+  # Debian's source holds only configure.ac when the package regenerates its build
+  # scripts itself (dh-autoreconf).
+  if(NOT EXISTS ${source}/configure)
+    marvoli_third_party_run("third party: making the configure script of ${unpacked}"
+      autoreconf -fi WORKING_DIRECTORY ${source})
+  endif()
+  marvoli_third_party_run("third party: configuring ${unpacked}"
+    ${CMAKE_COMMAND} -E env CC=${CMAKE_C_COMPILER} CFLAGS=-O2
+    ${source}/configure ${host} --prefix=${prefix} --libdir=${prefix}/lib --enable-static --disable-shared ${ARGN}
+    WORKING_DIRECTORY ${build})
+  marvoli_third_party_run("third party: building ${unpacked}" make -C ${build} -j${cores} install)
+endfunction()
+
 function(marvoli_third_party name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE_PACKAGE" "LIBRARIES;CMAKE_ARGS;LINK;DEFINITIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE_PACKAGE" "LIBRARIES;CMAKE_ARGS;CONFIGURE_ARGS;LINK;DEFINITIONS")
   set(prefix ${MARVOLI_THIRD_PARTY_DIR}/${name})
   set(build ${MARVOLI_THIRD_PARTY_DIR}/build/${name})
   # What the built result depends on: a change to any of it builds again.
   set(recipe "${arg_SOURCE_PACKAGE}|${CMAKE_C_COMPILER}|${arg_CMAKE_ARGS}")
+  if(arg_CONFIGURE_ARGS)
+    string(APPEND recipe "|configure ${arg_CONFIGURE_ARGS}")
+  endif()
+  # Build folders may share the folder (MARVOLI_THIRD_PARTY_DIR) and configure at
+  # the same time: one checks and builds while the others wait.
+  file(MAKE_DIRECTORY ${MARVOLI_THIRD_PARTY_DIR})
+  file(LOCK ${MARVOLI_THIRD_PARTY_DIR}/${name}.lock GUARD FUNCTION TIMEOUT 3600)
   set(stamp ${prefix}/built-with.txt)
   set(built "")
   if(EXISTS ${stamp})
@@ -109,18 +172,12 @@ function(marvoli_third_party name)
     get_filename_component(unpacked ${source} NAME)
     message(STATUS "third party: building ${unpacked} (static) into ${prefix}")
     file(REMOVE_RECURSE ${build} ${prefix})
-    set(launcher "")
-    if(CMAKE_C_COMPILER_LAUNCHER)
-      set(launcher -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER})
-    endif()
-    marvoli_third_party_run("third party: configuring ${unpacked}"
-      ${CMAKE_COMMAND} -S ${source} -B ${build} -G ${CMAKE_GENERATOR}
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} ${launcher}
-      -DCMAKE_INSTALL_PREFIX=${prefix} -DCMAKE_INSTALL_LIBDIR=lib
-      -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON ${arg_CMAKE_ARGS})
     cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-    marvoli_third_party_run("third party: building ${unpacked}"
-      ${CMAKE_COMMAND} --build ${build} --target install --parallel ${cores})
+    if(arg_CONFIGURE_ARGS)
+      marvoli_third_party_autotools(${source} ${build} ${prefix} ${unpacked} ${cores} ${arg_CONFIGURE_ARGS})
+    else()
+      marvoli_third_party_cmake(${source} ${build} ${prefix} ${unpacked} ${cores} ${arg_CMAKE_ARGS})
+    endif()
     foreach(library IN LISTS arg_LIBRARIES)
       if(NOT EXISTS ${prefix}/lib/${library})
         message(FATAL_ERROR "third party: building ${unpacked} installed no ${prefix}/lib/${library}")

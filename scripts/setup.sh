@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs. Safe to run again: packages
+# Installs every Debian package the project needs (the Windows build's too with
+# the argument `windows`). Safe to run again: packages
 # already present are left alone and nothing is fetched when all are there.
 set -euo pipefail
 
@@ -21,6 +22,17 @@ packages=(
   # fuzzing (fuzz/run_fuzz.sh): libFuzzer and the sanitizer runtimes, the literal rewriter
   clang libclang-rt-14-dev python3
 )
+
+# `setup.sh windows`: also what the Windows build and its tests need
+# (scripts/test-windows.sh): the mingw-w64 compilers with posix threads, zlib
+# for mingw, the autotools for libsodium's build, wine, NSIS and zip.
+if [[ ${1:-} == windows ]]; then
+  packages+=(
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
+    binutils-mingw-w64-x86-64 libz-mingw-w64-dev autoconf automake libtool
+    wine wine64 nsis zip unzip
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,15 +1,13 @@
 #include "common/settings/settings.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+
+#include "platform/program/program_folder.h"
 
 namespace {
 
@@ -121,29 +119,7 @@ Settings load_settings_from(const std::string& path, std::ostream& diagnostics)
     return apply_settings_environment(std::move(settings));
 }
 
-#ifdef _WIN32
-std::string program_directory()
-{
-    // The C run-time's copy of the program's full path, in the system's code
-    // page, which is what its file functions take back; '\\' separates its folders.
-    const std::string path = _pgmptr != nullptr ? _pgmptr : "";
-    const auto separator = path.find_last_of("\\/");
-    if (separator == std::string::npos) return {};
-    // A drive's root keeps its separator ("C:\\").
-    return path.substr(0, separator > 0 && path[separator - 1] == ':' ? separator + 1 : separator);
-}
-#else
-std::string program_directory()
-{
-    std::string path(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
-    path.resize(static_cast<std::size_t>(length));
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    return path.substr(0, slash == 0 ? 1 : slash);
-}
-#endif
+std::string program_directory() { return running_program_folder(); }
 
 Settings load_settings()
 {

@@ -41,9 +41,8 @@ Settings apply_settings_environment(Settings base);
 // and skipped), then the environment.
 Settings load_settings_from(const std::string& path, std::ostream& diagnostics);
 
-// The folder holding the running program (from /proc/self/exe; on Windows from
-// the C run-time's program path), without a trailing separator except at a
-// root; empty when it cannot be found.
+// The folder holding the running program (platform/program), without a
+// trailing '/'; empty when it cannot be found.
 std::string program_directory();
 
 // load_settings_from(program_directory() + "/marvoli.conf"), reporting on stderr.

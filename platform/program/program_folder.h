@@ -1,0 +1,10 @@
+#pragma once
+// Where the running program's file is: its settings and its companion program
+// sit beside it.
+
+#include <string>
+
+// The folder of the running program's file, without a trailing separator (the
+// root stays "/"); on Windows in the system's GBK text. Empty when the system
+// does not say.
+std::string running_program_folder();

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Sets up and builds the Windows programs for x86-64 and i686 with mingw-w64,
+# checks that every .exe imports only system DLLs, and runs the x86-64 tests
+# under wine. The i686 build is built and checked, not run: 32-bit programs
+# cannot start on a kernel without 32-bit emulation.
+#
+# The first configure of each build folder fetches Debian's PCRE2, libpng,
+# libsodium and xz-utils source packages and builds them with the build's
+# toolchain (cmake/windows_libraries.cmake); later runs reuse them. Tests that
+# need the service simulator start the Linux build's marvoli-sim on loopback.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+phase_started=$SECONDS
+phase() {
+  echo "test-windows: $1 took $((SECONDS - phase_started)) s"
+  phase_started=$SECONDS
+}
+
+bash scripts/setup.sh windows
+phase "setup"
+
+# The simulator the Windows tests talk to: a Linux program, from the Linux test
+# build when there is one (scripts/test.sh), else from a plain build.
+linux_build=${MARVOLI_LINUX_BUILD:-}
+if [[ -z $linux_build ]]; then
+  if [[ -f build-test/CMakeCache.txt ]]; then linux_build=build-test; else linux_build=build; fi
+fi
+[[ -f $linux_build/CMakeCache.txt ]] || cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$linux_build" --target marvoli-sim
+sim=$(pwd)/$linux_build/sim/marvoli-sim
+phase "the Linux simulator"
+
+for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
+  folder=build-win64
+  [[ $triple == i686-* ]] && folder=build-win32
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$triple.cmake -DMARVOLI_LINUX_SIM="$sim"
+  phase "configuring $folder"
+  cmake --build "$folder"
+  phase "building $folder"
+  bash scripts/check_windows_imports.sh "$triple" "$folder"
+done
+
+# The wine prefix is made once, before tests start in parallel.
+WINEPREFIX=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/marvoli-wine}
+export WINEPREFIX
+bash scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
+phase "starting the wine prefix"
+
+ctest --test-dir build-win64 --output-on-failure -j "$(nproc)"
+phase "the x86-64 tests under wine"
