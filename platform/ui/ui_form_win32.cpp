@@ -67,6 +67,13 @@ HICON icon_from(const RgbaImage& image)
     return icon;
 }
 
+LRESULT CALLBACK refuse_dialog_keys(HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR)
+{
+    const LRESULT answer = DefSubclassProc(box, message, wparam, lparam);
+    if (message != WM_GETDLGCODE) return answer;
+    return answer & ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+}
+
 }  // namespace
 
 struct UiForm::Control {
@@ -563,14 +570,7 @@ void UiForm::set_read_only(int index, bool read_only)
     // the focus on with Tab instead of the box swallowing it.
     static constexpr UINT_PTR subclass_id = 1;
     if (read_only) {
-        SetWindowSubclass(
-            control.window,
-            [](HWND box, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) -> LRESULT {
-                const LRESULT answer = DefSubclassProc(box, message, wparam, lparam);
-                if (message != WM_GETDLGCODE) return answer;
-                return answer & ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS);
-            },
-            subclass_id, 0);
+        SetWindowSubclass(control.window, refuse_dialog_keys, subclass_id, 0);
     }
 }
 

@@ -51,6 +51,12 @@ Theme& theme()
     return state;
 }
 
+int CALLBACK note_face_found(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
 bool face_installed(const wchar_t* face)
 {
     LOGFONTW wanted{};
@@ -58,13 +64,7 @@ bool face_installed(const wchar_t* face)
     wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
     bool found = false;
     const HDC screen = GetDC(nullptr);
-    EnumFontFamiliesExW(
-        screen, &wanted,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
-            *reinterpret_cast<bool*>(found) = true;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&found), 0);
+    EnumFontFamiliesExW(screen, &wanted, note_face_found, reinterpret_cast<LPARAM>(&found), 0);
     ReleaseDC(nullptr, screen);
     return found;
 }

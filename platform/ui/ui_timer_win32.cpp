@@ -5,11 +5,22 @@
 
 namespace {
 
+struct RunningTimer {
+    void (*on_timeout)(void*);
+    void* timer;
+};
+
 // The thread timers of this program by the id the system gave them.
-std::map<UINT_PTR, UiRepeatingTimer*>& running_timers()
+std::map<UINT_PTR, RunningTimer>& running_timers()
 {
-    static std::map<UINT_PTR, UiRepeatingTimer*> timers;
+    static std::map<UINT_PTR, RunningTimer> timers;
     return timers;
+}
+
+void CALLBACK system_tick(HWND, UINT, UINT_PTR id, DWORD)
+{
+    const auto found = running_timers().find(id);
+    if (found != running_timers().end()) found->second.on_timeout(found->second.timer);
 }
 
 }  // namespace
@@ -17,12 +28,8 @@ std::map<UINT_PTR, UiRepeatingTimer*>& running_timers()
 UiRepeatingTimer::UiRepeatingTimer(std::chrono::milliseconds period, std::function<void()> tick)
     : seconds_(std::chrono::duration<double>(period).count()), tick_(std::move(tick))
 {
-    const UINT_PTR id = SetTimer(nullptr, 0, static_cast<UINT>(period.count()), [](HWND, UINT, UINT_PTR id, DWORD) {
-        const auto found = running_timers().find(id);
-        if (found != running_timers().end()) found->second->on_timeout(found->second);
-    });
-    system_timer_ = id;
-    if (id != 0) running_timers()[id] = this;
+    system_timer_ = SetTimer(nullptr, 0, static_cast<UINT>(period.count()), system_tick);
+    if (system_timer_ != 0) running_timers()[system_timer_] = {&UiRepeatingTimer::on_timeout, this};
 }
 
 UiRepeatingTimer::~UiRepeatingTimer()

@@ -56,23 +56,25 @@ constexpr std::array<Sample, 15> sample_layout{{
     {K::status_bar, ui_window, 0, 286, 767, 20, "注：状态条"},               // 14
 }};
 
+struct WindowSearch {
+    const wchar_t* window_class;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK note_window_of_class(HWND window, LPARAM data)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(data);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (std::wstring_view(name) == search.window_class) search.found.push_back(window);
+    return TRUE;
+}
+
 // The top-level windows of this thread of a window class.
 std::vector<HWND> thread_windows(const wchar_t* window_class)
 {
-    struct Search {
-        const wchar_t* window_class;
-        std::vector<HWND> found;
-    } search{window_class, {}};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& search = *reinterpret_cast<Search*>(data);
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (std::wstring_view(name) == search.window_class) search.found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{window_class, {}};
+    EnumThreadWindows(GetCurrentThreadId(), note_window_of_class, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -324,30 +326,35 @@ struct SeenBox {
     RECT rect{};
 };
 
-// Reads the open message box of this thread and presses its first button.
+SeenBox* box_to_read = nullptr;
+bool box_answer_yes = false;
+
+// Reads the open message box of this thread and presses a button of it.
+void CALLBACK read_and_close_box(HWND, UINT, UINT_PTR id, DWORD)
+{
+    SeenBox* target = box_to_read;
+    const bool yes = box_answer_yes;
+    const auto boxes = thread_windows(L"#32770");
+    if (boxes.empty()) return;
+    KillTimer(nullptr, id);
+    const HWND box = boxes.front();
+    wchar_t text[64] = {};
+    GetWindowTextW(box, text, 64);
+    target->caption = text;
+    GetDlgItemTextW(box, IDOK, text, 64);
+    target->ok_label = GetDlgItem(box, IDOK) != nullptr ? text : L"";
+    GetDlgItemTextW(box, IDYES, text, 64);
+    target->yes_label = GetDlgItem(box, IDYES) != nullptr ? text : L"";
+    GetWindowRect(box, &target->rect);
+    const int button = GetDlgItem(box, IDOK) != nullptr ? IDOK : (yes ? IDYES : IDNO);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+}
+
 void read_and_close_box_soon(SeenBox& seen, bool answer_yes)
 {
-    static SeenBox* target = nullptr;
-    static bool yes = false;
-    target = &seen;
-    yes = answer_yes;
-    SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-        const auto boxes = thread_windows(L"#32770");
-        if (boxes.empty()) return;
-        KillTimer(nullptr, id);
-        const HWND box = boxes.front();
-        wchar_t text[64] = {};
-        GetWindowTextW(box, text, 64);
-        target->caption = text;
-        GetDlgItemTextW(box, IDOK, text, 64);
-        target->ok_label = GetDlgItem(box, IDOK) != nullptr ? text : L"";
-        GetDlgItemTextW(box, IDYES, text, 64);
-        target->yes_label = GetDlgItem(box, IDYES) != nullptr ? text : L"";
-        GetWindowRect(box, &target->rect);
-        const int button = GetDlgItem(box, IDOK) != nullptr ? IDOK : (yes ? IDYES : IDNO);
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
-    });
+    box_to_read = &seen;
+    box_answer_yes = answer_yes;
+    SetTimer(nullptr, 0, 300, read_and_close_box);
 }
 
 TEST_F(Win32Form, MessageBoxesTakeTheCaptionRulesAndOpenOverTheWindow)
