@@ -1,8 +1,9 @@
 // Draws the client's start picture, a 200 x 200 cartoon cat face on a
 // transparent background, and writes it as a PNG file (which the build then
-// embeds in the client).
+// embeds in the client) and, when asked, as an icon file holding the same PNG
+// (the Windows program's icon).
 //
-// Usage: make_start_picture OUT.png
+// Usage: make_start_picture OUT.png [OUT.ico]
 //
 // Shapes are painted back to front; each pixel is sampled 4 x 4 times so the
 // edges come out smooth.
@@ -147,12 +148,48 @@ std::vector<std::uint8_t> draw()
     return rgba;
 }
 
+// An icon file of one image stored as PNG, which icon readers take since
+// Windows Vista: a 6-byte header, one 16-byte directory entry, then the PNG.
+Bytes icon_file(const Bytes& png)
+{
+    Bytes icon;
+    auto put16 = [&icon](unsigned value) {
+        for (int shift = 0; shift < 16; shift += 8) icon.push_back(static_cast<std::uint8_t>(value >> shift));
+    };
+    auto put32 = [&icon](std::size_t value) {
+        for (int shift = 0; shift < 32; shift += 8) icon.push_back(static_cast<std::uint8_t>(value >> shift));
+    };
+    constexpr std::size_t image_offset = 6 + 16;
+    put16(0);  // reserved
+    put16(1);  // an icon, not a cursor
+    put16(1);  // one image
+    icon.push_back(static_cast<std::uint8_t>(side));
+    icon.push_back(static_cast<std::uint8_t>(side));
+    icon.push_back(0);  // not a palette image
+    icon.push_back(0);
+    put16(1);   // colour planes
+    put16(32);  // bits per pixel
+    put32(png.size());
+    put32(image_offset);
+    icon.insert(icon.end(), png.begin(), png.end());
+    return icon;
+}
+
+bool write_file(const char* path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (out) return true;
+    std::fprintf(stderr, "make_start_picture: cannot write %s\n", path);
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s OUT.png [OUT.ico]\n", argv[0]);
         return 2;
     }
     const Bytes png = encode_png_rgba(RgbaImage{side, side, draw()});
@@ -160,11 +197,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_start_picture: PNG encoding failed\n");
         return 1;
     }
-    std::ofstream out(argv[1], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!out) {
-        std::fprintf(stderr, "make_start_picture: cannot write %s\n", argv[1]);
-        return 1;
-    }
+    if (!write_file(argv[1], png)) return 1;
+    if (argc == 3 && !write_file(argv[2], icon_file(png))) return 1;
     return 0;
 }

@@ -23,6 +23,10 @@
 #include "platform/ui/ui_text_box.h"
 #include "platform/ui/ui_theme_widgets.h"
 
+struct UiForm::Window : Fl_Double_Window {
+    using Fl_Double_Window::Fl_Double_Window;
+};
+
 struct UiForm::Control {
     UiKind kind;
     Fl_Widget* widget = nullptr;             // owned by its parent group
@@ -35,7 +39,7 @@ struct UiForm::Control {
 UiForm::UiForm(int x, int y, int w, int h, std::string_view caption, std::string_view x_class)
 {
     Fl_Group::current(nullptr);
-    window_ = std::make_unique<Fl_Double_Window>(x, y, w, h);
+    window_ = std::make_unique<Window>(x, y, w, h);
     window_->end();
     // The layout is fixed to the pixel: no resizing, no maximise button.
     window_->size_range(w, h, w, h);
@@ -177,15 +181,6 @@ void UiForm::set_items(int combo, std::span<const std::string_view> items)
     choice->value(static_cast<const Fl_Menu_Item*>(nullptr));
 }
 
-void UiForm::dispatch(Fl_Widget*, void* control)
-{
-    auto* target = static_cast<Control*>(control);
-    // Clicks and keys that come while the handler runs (a request, a decode)
-    // must not start it again once it has returned.
-    const UiInputHold hold;
-    if (target->handler) target->handler();
-}
-
 void UiForm::on_event(int index, std::function<void()> handler)
 {
     Control& control = *controls_.at(static_cast<std::size_t>(index));
@@ -193,7 +188,15 @@ void UiForm::on_event(int index, std::function<void()> handler)
     // A click on a radio that is already on, or a choice of the item already
     // chosen, still counts as an event.
     control.widget->when(FL_WHEN_RELEASE_ALWAYS);
-    control.widget->callback(&UiForm::dispatch, &control);
+    control.widget->callback(
+        [](Fl_Widget*, void* data) {
+            auto* target = static_cast<Control*>(data);
+            // Clicks and keys that come while the handler runs (a request, a decode)
+            // must not start it again once it has returned.
+            const UiInputHold hold;
+            if (target->handler) target->handler();
+        },
+        &control);
 }
 
 std::string UiForm::text(int index) const

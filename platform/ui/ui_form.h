@@ -14,10 +14,6 @@
 #include "platform/base/bytes.h"
 #include "platform/ui/ui_control_placement.h"
 
-class Fl_Double_Window;
-class Fl_Text_Buffer;
-class Fl_Widget;
-
 class UiForm {
 public:
     // `x_class` is an ASCII class name by which tools can find the window on X.
@@ -76,10 +72,11 @@ public:
     void show();
 
 private:
+    // Both defined by the toolkit binding.
     struct Control;
-    static void dispatch(Fl_Widget* widget, void* control);
+    struct Window;
 
-    // Destroyed after the window, since the edit boxes keep pointers to the buffers.
+    // Destroyed after the window, whose controls may point into them.
     std::vector<std::unique_ptr<Control>> controls_;
-    std::unique_ptr<Fl_Double_Window> window_;
+    std::unique_ptr<Window> window_;
 };

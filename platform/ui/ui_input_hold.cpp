@@ -110,12 +110,3 @@ void ui_wait_keeping_painted(const std::function<void()>& work)
     helper.join();
     if (failure) std::rethrow_exception(failure);
 }
-
-bool RateLimit::due()
-{
-    const SteadyTime now = clock_();
-    if (started_ && now - last_ < gap_) return false;
-    started_ = true;
-    last_ = now;
-    return true;
-}

@@ -44,89 +44,97 @@ protected:
 
 }  // namespace
 
+struct UiProgressForm::Parts {
+    std::unique_ptr<Fl_Double_Window> window;
+    Fl_Progress* bar = nullptr;  // owned by the window
+    Fl_Group* frame = nullptr;
+    Fl_Box* label = nullptr;
+};
+
 UiProgressForm::UiProgressForm(const UiProgressFormLayout& layout, std::string_view caption, std::string_view x_class)
+    : parts_(std::make_unique<Parts>())
 {
     Fl_Group::current(nullptr);
     const UiRect& w = layout.window;
-    window_ = std::make_unique<Fl_Double_Window>(w.x, w.y, w.w, w.h);
-    window_->xclass(std::string(x_class).c_str());
+    parts_->window = std::make_unique<Fl_Double_Window>(w.x, w.y, w.w, w.h);
+    parts_->window->xclass(std::string(x_class).c_str());
     // The toolkit closes a window on Escape; this one closes only by its close box.
-    window_->callback([](Fl_Widget* window, void*) {
+    parts_->window->callback([](Fl_Widget* window, void*) {
         if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
         window->hide();
     });
 
-    bar_ = new Fl_Progress(layout.bar.x, layout.bar.y, layout.bar.w, layout.bar.h);
-    bar_->minimum(0);
-    bar_->maximum(100);
-    bar_->value(0);
-    bar_->selection_color(FL_DARK_GREEN);
+    parts_->bar = new Fl_Progress(layout.bar.x, layout.bar.y, layout.bar.w, layout.bar.h);
+    parts_->bar->minimum(0);
+    parts_->bar->maximum(100);
+    parts_->bar->value(0);
+    parts_->bar->selection_color(FL_DARK_GREEN);
 
     const UiRect& f = layout.frame;
-    frame_ = new TitledFrame(f.x, f.y, f.w, f.h);
-    frame_->copy_label(to_ui_text(layout.frame_title).c_str());
-    frame_->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);  // drawn by the frame itself
-    label_ = new Fl_Box(f.x + layout.label.x, f.y + layout.label.y, layout.label.w, layout.label.h);
-    label_->box(FL_NO_BOX);
-    label_->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
-    frame_->end();
-    frame_->resizable(nullptr);
+    parts_->frame = new TitledFrame(f.x, f.y, f.w, f.h);
+    parts_->frame->copy_label(to_ui_text(layout.frame_title).c_str());
+    parts_->frame->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);  // drawn by the frame itself
+    parts_->label = new Fl_Box(f.x + layout.label.x, f.y + layout.label.y, layout.label.w, layout.label.h);
+    parts_->label->box(FL_NO_BOX);
+    parts_->label->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
+    parts_->frame->end();
+    parts_->frame->resizable(nullptr);
 
-    window_->end();
+    parts_->window->end();
     set_caption(caption);
 }
 
 UiProgressForm::~UiProgressForm() = default;
 
-void UiProgressForm::set_caption(std::string_view caption) { window_->copy_label(to_ui_text(caption).c_str()); }
+void UiProgressForm::set_caption(std::string_view caption) { parts_->window->copy_label(to_ui_text(caption).c_str()); }
 
 std::string UiProgressForm::caption() const
 {
-    const char* label = window_->label();
+    const char* label = parts_->window->label();
     return label ? from_ui_text(label) : std::string{};
 }
 
 void UiProgressForm::set_label(std::string_view text)
 {
-    label_->copy_label(to_ui_text(text).c_str());
+    parts_->label->copy_label(to_ui_text(text).c_str());
     // A transparent label leaves its old text behind unless what lies under it is drawn again.
-    frame_->redraw();
+    parts_->frame->redraw();
 }
 
 std::string UiProgressForm::label() const
 {
-    const char* text = label_->label();
+    const char* text = parts_->label->label();
     return text ? from_ui_text(text) : std::string{};
 }
 
 std::string UiProgressForm::frame_title() const
 {
-    const char* text = frame_->label();
+    const char* text = parts_->frame->label();
     return text ? from_ui_text(text) : std::string{};
 }
 
 void UiProgressForm::set_progress_range(int minimum, int maximum)
 {
-    bar_->minimum(static_cast<float>(minimum));
-    bar_->maximum(static_cast<float>(maximum));
+    parts_->bar->minimum(static_cast<float>(minimum));
+    parts_->bar->maximum(static_cast<float>(maximum));
     set_progress(progress());
 }
 
 void UiProgressForm::set_progress(int position)
 {
-    const int low = static_cast<int>(bar_->minimum());
-    const int high = static_cast<int>(bar_->maximum());
-    bar_->value(static_cast<float>(std::clamp(position, std::min(low, high), std::max(low, high))));
+    const int low = static_cast<int>(parts_->bar->minimum());
+    const int high = static_cast<int>(parts_->bar->maximum());
+    parts_->bar->value(static_cast<float>(std::clamp(position, std::min(low, high), std::max(low, high))));
 }
 
-int UiProgressForm::progress() const { return static_cast<int>(bar_->value()); }
+int UiProgressForm::progress() const { return static_cast<int>(parts_->bar->value()); }
 
-void UiProgressForm::set_progress_text(std::string_view text) { bar_->copy_label(to_ui_text(text).c_str()); }
+void UiProgressForm::set_progress_text(std::string_view text) { parts_->bar->copy_label(to_ui_text(text).c_str()); }
 
 std::string UiProgressForm::progress_text() const
 {
-    const char* text = bar_->label();
+    const char* text = parts_->bar->label();
     return text ? from_ui_text(text) : std::string{};
 }
 
-void UiProgressForm::show() { window_->show(); }
+void UiProgressForm::show() { parts_->window->show(); }

@@ -8,11 +8,6 @@
 #include <string>
 #include <string_view>
 
-class Fl_Box;
-class Fl_Double_Window;
-class Fl_Group;
-class Fl_Progress;
-
 struct UiRect {
     int x, y, w, h;
 };
@@ -50,8 +45,6 @@ public:
     void show();
 
 private:
-    std::unique_ptr<Fl_Double_Window> window_;
-    Fl_Progress* bar_ = nullptr;  // owned by the window
-    Fl_Group* frame_ = nullptr;
-    Fl_Box* label_ = nullptr;
+    struct Parts;  // the window and its controls, defined by the toolkit binding
+    std::unique_ptr<Parts> parts_;
 };

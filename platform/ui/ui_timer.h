@@ -4,6 +4,7 @@
 // busy handler's pump included. Use on the GUI thread only.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 class UiRepeatingTimer {
@@ -20,4 +21,5 @@ private:
 
     double seconds_;
     std::function<void()> tick_;
+    std::uintptr_t system_timer_ = 0;  // the platform's own timer id, where it gives one
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -12,6 +13,11 @@ std::string trimmed(std::string text)
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
 }
+
+// Wine names every window of a program after the program file.
+constexpr const char* wine_window_class = "'^marvoli\\.exe$'";
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 Bytes file_bytes(const std::string& path)
 {
@@ -36,12 +42,22 @@ ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& envir
         return;
     }
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-    if (x_.start({MARVOLI_CLIENT_PATH}) <= 0) {
+    if (const char* windows_client = std::getenv("MARVOLI_WINDOWS_CLIENT")) windows_client_ = windows_client;
+    std::vector<std::string> command{MARVOLI_CLIENT_PATH};
+    if (under_wine()) {
+        // A prefix of the build's own unless one is given: never the user's.
+        ::setenv("WINEPREFIX", (screenshot_folder() + "/../wine-prefix").c_str(), 0);
+        ::setenv("WINEDEBUG", "-all", 0);
+        ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
+        command = {"wine", windows_client_};
+    }
+    if (x_.start(command) <= 0) {
         failure_ = "the client did not start";
         return;
     }
-    window_ = trimmed(x_.run("xdotool search --sync --onlyvisible --classname '^marvoli$'", 60));
-    window_ = window_.substr(0, window_.find('\n'));
+    // Wine's first start in a new prefix sets it up first, which takes some seconds.
+    const std::string window_class = under_wine() ? wine_window_class : "'^marvoli$'";
+    window_ = first_line(trimmed(x_.run("xdotool search --sync --onlyvisible --classname " + window_class, 90)));
     if (window_.empty()) {
         failure_ = "the client's window never mapped";
         return;
@@ -57,6 +73,27 @@ void ClientOnDisplay::click(ScreenPoint at)
 {
     x_.run("xdotool mousemove --window " + window_ + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
            " click 1");
+}
+
+std::string ClientOnDisplay::find_message_box()
+{
+    if (!under_wine()) return first_line(x_.run("xdotool search --sync --onlyvisible --classname '^message$'", 20));
+    // Every window of the program has the same class under wine: the box is the other visible one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::istringstream windows(
+            x_.run(std::string("xdotool search --onlyvisible --classname ") + wine_window_class));
+        for (std::string id; std::getline(windows, id);)
+            if (!id.empty() && id != window_) return id;
+        x_.run("sleep 0.2");
+    }
+    return {};
+}
+
+void ClientOnDisplay::close_message_box(const std::string& box)
+{
+    // Without a window manager wine takes keys only for the window that has the X focus.
+    if (under_wine()) x_.run("xdotool windowfocus --sync " + box);
+    x_.run("xdotool key --window " + box + " Return");
 }
 
 RgbaImage ClientOnDisplay::screenshot(const std::string& name)

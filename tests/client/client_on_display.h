@@ -3,6 +3,10 @@
 // its environment, its window found, clicked at window-relative points and
 // photographed. Screenshots are kept under the build tree's screenshot folder
 // (MARVOLI_SCREENSHOT_DIR) for a look by eye.
+//
+// With MARVOLI_WINDOWS_CLIENT naming a marvoli.exe, that program runs instead,
+// under wine (in WINEPREFIX, else a prefix of its own in the build tree), so
+// that the same checks hold the Windows program to the same behaviour.
 
 #include <map>
 #include <string>
@@ -27,6 +31,11 @@ public:
     ScreenPoint origin() const { return origin_; }
 
     void click(ScreenPoint at);
+    // The id of the program's visible message box, waiting up to 20 s for it; empty if none opens.
+    std::string find_message_box();
+    // Closes the message box as its button does.
+    void close_message_box(const std::string& box);
+    bool under_wine() const { return !windows_client_.empty(); }
     // The whole screen, decoded; saved as <screenshot folder>/<name>.png.
     RgbaImage screenshot(const std::string& name);
     // A window-relative rectangle of the screen, saved as <name>.png; its path.
@@ -34,6 +43,7 @@ public:
 
 private:
     XSession x_;
+    std::string windows_client_;
     std::string window_;
     ScreenPoint origin_{0, 0};
     std::string failure_;

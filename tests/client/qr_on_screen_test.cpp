@@ -270,15 +270,14 @@ TEST(QrCodeOnScreen, AMessageBoxOpensOverTheWindowWhichHasAnIcon)
     // No access code yet: the Star page says so in a box.
     client.click(centre_of(Control::按钮_星星清粉));
     client.click(centre_of(Control::按钮_获取二维码_星星));
-    std::string box = client.session().run("xdotool search --sync --onlyvisible --classname '^message$'", 20);
-    box = box.substr(0, box.find('\n'));
+    const std::string box = client.find_message_box();
     ASSERT_FALSE(box.empty());
     const Geometry main = window_geometry(client.session(), client.window());
     const Geometry message = window_geometry(client.session(), box);
     client.screenshot("client_message_box");
     EXPECT_NEAR(message.x + message.width / 2, main.x + main.width / 2, 20);
     EXPECT_NEAR(message.y + message.height / 2, main.y + main.height / 2, 20);
-    client.session().run("xdotool key --window " + box + " Return");
+    client.close_message_box(box);
 }
 
 }  // namespace
