@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,8 +16,19 @@ public:
     // The folder's name starts with `prefix`; path() is empty when it could not be made.
     explicit ScratchFolder(std::string_view prefix = "marvoli-test")
     {
+#ifdef _WIN32
+        // No mkdtemp here: random names until one is new.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                                 (std::string(prefix) + "-" + std::to_string(random() % 1000000000u));
+            std::error_code failed;
+            if (std::filesystem::create_directory(folder, failed)) path_ = folder.generic_string();
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data())) path_ = pattern;
+#endif
     }
     ~ScratchFolder()
     {
@@ -32,7 +44,8 @@ public:
     std::vector<std::string> entries() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }

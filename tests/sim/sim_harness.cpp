@@ -128,23 +128,6 @@ int SimProcess::stop(int signal_number, int limit_seconds)
     return status;
 }
 
-std::string SimProcess::url(const std::string& name) const
-{
-    auto found = urls_.find(name);
-    return found == urls_.end() ? std::string() : found->second;
-}
-
-std::string SimProcess::stderr_text() const { return read_file(stderr_path_); }
-
-std::vector<std::string> sim_args(const std::string& bind, const std::string& state_dir, std::vector<std::string> extra)
-{
-    std::vector<std::string> args = {"--bind",      bind,     "--http-port",  "0", "--https-port", "0",
-                                     "--star-port", "0",      "--piggy-port", "0", "--panda-port", "0",
-                                     "--state-dir", state_dir};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-}
-
 HttpResult http(const HttpRequest& request)
 {
     HttpResult result;
@@ -179,38 +162,6 @@ HttpResult http(const HttpRequest& request)
     return result;
 }
 
-HttpResult http_get(const std::string& url)
-{
-    HttpRequest request;
-    request.url = url;
-    return http(request);
-}
-
-HttpResult http_post(const std::string& url, const std::string& body, std::vector<std::string> headers)
-{
-    HttpRequest request;
-    request.url = url;
-    request.method = "POST";
-    request.body = body;
-    request.headers = std::move(headers);
-    return http(request);
-}
-
-HttpResult https_get(const std::string& url, const std::string& ca_file, std::vector<std::string> resolve)
-{
-    HttpRequest request;
-    request.url = url;
-    request.ca_file = ca_file;
-    request.resolve = std::move(resolve);
-    return http(request);
-}
-
-int port_of(const std::string& url)
-{
-    const size_t colon = url.rfind(':');
-    return colon == std::string::npos ? 0 : std::atoi(url.c_str() + colon + 1);
-}
-
 std::string raw_exchange(const std::string& host, int port, const std::string& bytes)
 {
     int sock = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -239,31 +190,6 @@ std::string raw_exchange(const std::string& host, int port, const std::string& b
     return reply;
 }
 
-nlohmann::json parse_json(const std::string& text)
-{
-    return nlohmann::json::parse(text, nullptr, false).is_discarded() ? nlohmann::json() : nlohmann::json::parse(text);
-}
-
-std::string base64_decoded(const std::string& text)
-{
-    static const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned value = 0;
-    int bits = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        const size_t index = letters.find(c);
-        if (index == std::string::npos) return {};
-        value = (value << 6) | static_cast<unsigned>(index);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((value >> bits) & 0xff));
-        }
-    }
-    return out;
-}
-
 std::string read_qr(const std::string& png)
 {
     using namespace zbar;  // the C interface, which zbar.h puts in a namespace under C++
@@ -289,32 +215,4 @@ std::string read_qr(const std::string& png)
     zbar_image_destroy(frame);
     zbar_image_scanner_destroy(scanner);
     return text;
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-std::string fetch_code(const SimProcess& sim, const std::string& xz)
-{
-    HttpResult answer =
-        http_post(sim.url("app") + "/index/index/chaxun.html", "xz=" + xz, {"X-Requested-With: XMLHttpRequest"});
-    nlohmann::json json = parse_json(answer.body);
-    return json.is_object() && json.contains("kami") ? json["kami"].get<std::string>() : "";
-}
-
-std::string star_login_url(const std::string& base, const std::string& code, const std::string& type,
-                           const std::string& region)
-{
-    return base + "/api/index4/login?cdKey=" + code + "&type=" + type + "&session=&proxyId=" + region + "&cid=-1";
-}
-
-std::string qrcode_url(const std::string& base, const std::string& session, const std::string& type,
-                       const std::string& region)
-{
-    return base + "/api/index4/qrcode?session=" + session + "&type=" + type + "&cid=-1&logintype=0&proxyId=" + region;
 }
