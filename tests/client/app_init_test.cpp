@@ -19,6 +19,7 @@
 #include "common/text/encoding.h"
 #include "tests/client/recording_window.h"
 #include "tests/sim/sim_harness.h"
+#include "tests/test_environment.h"
 
 namespace {
 
@@ -260,9 +261,9 @@ TEST_F(AppInitTest, SkipAfterAFailedUpdateRunsOnWithALine)
 {
     start_sim("2.03", {"--update-name", "marvoli", "--notice", "notice\r\n"});
     install_updater();
-    ::setenv("MARVOLI_SKIP_UPDATE", "1", 1);
+    set_test_variable("MARVOLI_SKIP_UPDATE", "1");
     on_window_created(window, read_test_settings);
-    ::unsetenv("MARVOLI_SKIP_UPDATE");
+    set_test_variable("MARVOLI_SKIP_UPDATE", nullptr);
     EXPECT_EQ(program_end_calls, 0);
     EXPECT_TRUE(window.messages.empty());
     EXPECT_EQ(window.caption(), full_caption);

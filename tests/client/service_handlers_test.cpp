@@ -11,8 +11,8 @@
 #include "client/window/window_events.h"
 #include "platform/base/base64.h"
 #include "tests/client/client_sim.h"
-#include "tests/client/no_proxy.h"
 #include "tests/client/recording_window.h"
+#include "tests/test_environment.h"
 
 namespace {
 

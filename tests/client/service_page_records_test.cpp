@@ -10,9 +10,9 @@
 #include "client/client_state.h"
 #include "client/services/service_actions.h"
 #include "client/window/event_table.h"
-#include "tests/client/no_proxy.h"
 #include "tests/client/recording_window.h"
 #include "tests/http/loopback_server.h"
+#include "tests/test_environment.h"
 
 namespace {
 

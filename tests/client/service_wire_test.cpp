@@ -15,10 +15,10 @@
 
 #include "client/client_state.h"
 #include "client/window/window_events.h"
-#include "tests/client/no_proxy.h"
 #include "tests/client/private_loopback.h"
 #include "tests/client/recording_window.h"
 #include "tests/http/loopback_server.h"
+#include "tests/test_environment.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "tests/http/loopback_server.h"
 #include "tests/http/relay_proxy.h"
 #include "tests/http/tls_server.h"
+#include "tests/test_environment.h"
 
 namespace {
 
@@ -19,16 +20,7 @@ const std::string agent_line = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; W
 // Requests without a proxy use the environment's proxy setting: keep it empty here.
 class WinHttpRequestTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-#ifdef _WIN32
-            ::_putenv_s(name, "");
-#else
-            ::unsetenv(name);
-#endif
-        }
-    }
+    static void SetUpTestSuite() { clear_proxy_environment(); }
 };
 
 TEST_F(WinHttpRequestTest, AccessCodeCallSendsExactlyTheseLinesInThisOrder)

@@ -21,6 +21,7 @@
 #include "platform/net/net_settings.h"
 #include "tests/http/loopback_server.h"
 #include "tests/http/tls_server.h"
+#include "tests/test_environment.h"
 
 namespace {
 
@@ -34,16 +35,7 @@ std::string read_file(const std::filesystem::path& path)
 
 class DownloadTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-#ifdef _WIN32
-            ::_putenv_s(name, "");
-#else
-            ::unsetenv(name);
-#endif
-        }
-    }
+    static void SetUpTestSuite() { clear_proxy_environment(); }
     void SetUp() override
     {
 #ifdef _WIN32

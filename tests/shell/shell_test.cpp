@@ -12,6 +12,7 @@
 
 #include "platform/program/program_folder.h"
 #include "platform/shell/shell.h"
+#include "tests/test_environment.h"
 
 namespace {
 
@@ -25,18 +26,7 @@ constexpr bool on_windows = false;
 
 constexpr const char* probe_variable = "MARVOLI_SHELL_PROBE_VARIABLE";
 
-void set_variable(const char* name, const char* value)
-{
-#ifdef _WIN32
-    ::_putenv_s(name, value ? value : "");
-#else
-    if (value) {
-        ::setenv(name, value, 1);
-    } else {
-        ::unsetenv(name);
-    }
-#endif
-}
+void set_variable(const char* name, const char* value) { set_test_variable(name, value); }
 
 struct ProbeReport {
     std::string parameters;
