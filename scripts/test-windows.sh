@@ -42,9 +42,30 @@ for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
   bash scripts/check_windows_imports.sh "$triple" "$folder"
 done
 
-# The wine prefix is made once, before tests start in parallel.
+# Windows of the tests need an X display: a private Xvfb, there before wine's
+# first process, which picks the display driver for the whole prefix.
+display_number=$((90 + RANDOM % 100))
+while [[ -e /tmp/.X11-unix/X$display_number || -e /tmp/.X$display_number-lock ]]; do
+  display_number=$((display_number + 1))
+done
+Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=:$display_number
+for _ in $(seq 50); do
+  [[ -e /tmp/.X11-unix/X$display_number ]] && break
+  sleep 0.1
+done
+
+# The wine prefix is made once, before tests start in parallel; its server is
+# stopped at the end so the next run starts with this run's display.
 WINEPREFIX=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/marvoli-wine}
 export WINEPREFIX
+end_display() {
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap end_display EXIT
+wineserver -k 2>/dev/null || true
 bash scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
 phase "starting the wine prefix"
 
