@@ -10,9 +10,10 @@ if(NOT TARGET embed_bytes)
 endif()
 
 function(marvoli_embed_bytes file source header function)
+  marvoli_build_tool(embed_bytes_command embed_bytes client/skin/embed_bytes)
   add_custom_command(
     OUTPUT ${source}
-    COMMAND embed_bytes ${file} ${source} ${header} ${function}
+    COMMAND ${embed_bytes_command} ${file} ${source} ${header} ${function}
     DEPENDS embed_bytes ${file}
     COMMENT "Embedding ${function}"
     VERBATIM)

@@ -27,7 +27,8 @@ if [[ -z $linux_build ]]; then
   if [[ -f build-test/CMakeCache.txt ]]; then linux_build=build-test; else linux_build=build; fi
 fi
 [[ -f $linux_build/CMakeCache.txt ]] || cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$linux_build" --target marvoli-sim
+# Its build tools also make the i686 build's data (cmake/build_tools.cmake).
+cmake --build "$linux_build" --target marvoli-sim embed_bytes pack_skin make_start_picture
 sim=$(pwd)/$linux_build/sim/marvoli-sim
 phase "the Linux simulator"
 
@@ -35,7 +36,8 @@ for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
   folder=build-win64
   [[ $triple == i686-* ]] && folder=build-win32
   cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$triple.cmake -DMARVOLI_LINUX_SIM="$sim"
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$triple.cmake -DMARVOLI_LINUX_SIM="$sim" \
+    -DMARVOLI_HOST_TOOLS_DIR="$(pwd)/$linux_build"
   phase "configuring $folder"
   cmake --build "$folder"
   phase "building $folder"

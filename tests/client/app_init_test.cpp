@@ -49,6 +49,15 @@ for argument in "$@"; do printf '\n%s' "$argument" >> "$out.tmp"; done
 mv "$out.tmp" "$out"
 )";
 
+// The stand-in updater is a shell script that records how it was started; the
+// Windows client starts update.exe through the shell instead, and the updater's
+// own tests cover that form. The tests that need the script to run are Linux only.
+#ifdef _WIN32
+#define SKIP_WITHOUT_SCRIPT_UPDATER() GTEST_SKIP() << "the recording updater is a POSIX shell script"
+#else
+#define SKIP_WITHOUT_SCRIPT_UPDATER() (void)0
+#endif
+
 class AppInitTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -127,6 +136,7 @@ class AnnouncedVersion : public AppInitTest, public ::testing::WithParamInterfac
 // Versions are compared as texts, byte by byte, with the client's "2.02".
 TEST_P(AnnouncedVersion, HandsOffOnlyWhenTheTextSortsAfterTheOwnVersion)
 {
+    SKIP_WITHOUT_SCRIPT_UPDATER();
     start_sim(GetParam().version, {"--update-name", "marvoli"});
     install_updater();
     on_window_created(window, read_test_settings);
@@ -154,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, AnnouncedVersion,
 
 TEST_F(AppInitTest, NumericVersionReadsAsItsShortestTextAndHandsOff)
 {
+    SKIP_WITHOUT_SCRIPT_UPDATER();
     start_sim("2.10", {"--fault", "appinit=numversion", "--update-name", "marvoli"});
     install_updater();
     on_window_created(window, read_test_settings);
@@ -212,6 +223,7 @@ TEST_F(AppInitTest, NewerVersionWithoutUpdaterLetsTheClientRunOn)
 
 TEST_F(AppInitTest, NameIsPassedExactlyAsReceivedAsOneParameterText)
 {
+    SKIP_WITHOUT_SCRIPT_UPDATER();
     // The shell layer hands the parameter text over whole; cutting it at the
     // blank is the updater's business (its command-line rules).
     start_sim("2.03", {"--update-name", utf8(u8"新 client")});
@@ -245,6 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Names, RefusedUpdateName,
 
 TEST_F(AppInitTest, UpdaterThatCannotStartLeavesTheClientRunningWithABox)
 {
+    SKIP_WITHOUT_SCRIPT_UPDATER();
     start_sim("2.03", {"--update-name", "marvoli"});
     install_updater();
     ::chmod((client_folder.path() + "/update").c_str(), 0644);  // there, but not executable
