@@ -25,7 +25,8 @@ installer=$(ls build-win64/packages/marvoli-*-win64-setup.exe | head -n1)
 sim=build/sim/marvoli-sim
 work=$(mktemp -d)
 started=()  # pids to stop on exit, newest last
-export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$work/wine
+wine_run() { bash "$root/scripts/wine-run.sh" "$@"; }
 
 stop_all() {
   local i
@@ -75,9 +76,7 @@ wait_for_line "$work/display" 20 '[0-9]' || { echo "run-windows: Xvfb did not st
 export DISPLAY=":$(head -n1 "$work/display")"
 echo "run-windows: Xvfb $DISPLAY, Wine prefix $WINEPREFIX"
 
-wine wineboot -i >/dev/null 2>&1
-wineserver -w
-wine "$installer" /S
+wine_run "$installer" /S
 wineserver -w
 user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)
 install_dir="$user_dir/AppData/Local/Programs/Marvoli"
@@ -94,7 +93,7 @@ find_window() { timeout "${2:-60}" xdotool search --sync --onlyvisible --classna
 
 client_pid=
 start_client() {
-  wine "$install_dir/marvoli.exe" 2>>"$work/client.err" &
+  wine_run "$install_dir/marvoli.exe" 2>>"$work/client.err" &
   client_pid=$!
   started+=($client_pid)
 }

@@ -28,7 +28,9 @@ if [[ -z $linux_build ]]; then
 fi
 [[ -f $linux_build/CMakeCache.txt ]] || cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Its build tools also make the i686 build's data (cmake/build_tools.cmake).
-cmake --build "$linux_build" --target marvoli-sim embed_bytes pack_skin make_start_picture
+# Its on-screen tests also drive the Windows client (below).
+cmake --build "$linux_build" --target marvoli-sim embed_bytes pack_skin make_start_picture \
+  client_window_on_screen_test client_qr_on_screen_test skin_on_screen_test
 sim=$(pwd)/$linux_build/sim/marvoli-sim
 phase "the Linux simulator"
 
@@ -68,8 +70,18 @@ end_display() {
 }
 trap end_display EXIT
 wineserver -k 2>/dev/null || true
-bash scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
+bash scripts/wine-run.sh wineboot --init >/dev/null 2>&1
 phase "starting the wine prefix"
 
 ctest --test-dir build-win64 --output-on-failure -j "$(nproc)"
 phase "the x86-64 tests under wine"
+
+# The Linux build's on-screen tests, driving the Windows client under wine
+# instead of the Linux one: the window, page switching, the skin against
+# MARVOLI_NO_SKIN=1, a QR code on each service page read back by zbar. Each
+# starts an Xvfb of its own, so they run one at a time, after the server that
+# this script's display started has stopped.
+wineserver -k 2>/dev/null || true
+MARVOLI_WINDOWS_CLIENT=$(pwd)/build-win64/client/marvoli.exe \
+  ctest --test-dir "$linux_build" --output-on-failure -R '^(ClientOnScreen|QrCodeOnScreen|SkinOnScreen)\.'
+phase "the Windows client on screen under wine"

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine: CTest's emulator for the x86-64 Windows
-# build (cmake/toolchains/x86_64-w64-mingw32.cmake) and the scripts' launcher.
-# The wine prefix is $WINEPREFIX, or one of the project's own under the user's
-# cache folder, made on first use; wine's debug output is off unless WINEDEBUG
-# says otherwise. The program's exit status is this script's.
+# build (cmake/toolchains/x86_64-w64-mingw32.cmake), the scripts' and the
+# on-screen tests' launcher. The wine prefix is $WINEPREFIX, or one of the
+# project's own under the user's cache folder; wine's debug output is off
+# unless WINEDEBUG says otherwise. The program's exit status is this script's.
+#
+# A prefix is made ready once, under a lock (tests start in parallel): wine's
+# own files, then the faces wine's dialogs use (message boxes: Tahoma and
+# "MS Shell Dlg") linked to a Chinese font, as a Chinese Windows has them, so
+# that the program's Chinese texts show in its message boxes.
 set -euo pipefail
 export WINEPREFIX=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/marvoli-wine}
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -11,4 +16,21 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 wine=$(command -v wine64 || true)
 [[ -n $wine ]] || wine=/usr/lib/wine/wine64
+
+chinese_font="wqy-microhei.ttc,WenQuanYi Micro Hei"  # fonts-wqy-microhei (scripts/setup.sh)
+ready_mark=$WINEPREFIX/.marvoli-ready
+if [[ ! -e $ready_mark ]]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  if [[ ! -e $ready_mark ]]; then
+    "$wine" wineboot --init >/dev/null 2>&1 || true
+    for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
+      "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+        /v "$face" /t REG_MULTI_SZ /d "$chinese_font" /f >/dev/null 2>&1
+    done
+    touch "$ready_mark"
+  fi
+  exec 9>&-
+fi
 exec "$wine" "$@"

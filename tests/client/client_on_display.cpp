@@ -47,9 +47,7 @@ ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& envir
     if (under_wine()) {
         // A prefix of the build's own unless one is given: never the user's.
         ::setenv("WINEPREFIX", (screenshot_folder() + "/../wine-prefix").c_str(), 0);
-        ::setenv("WINEDEBUG", "-all", 0);
-        ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
-        command = {"wine", windows_client_};
+        command = {"/bin/bash", MARVOLI_WINE_RUN, windows_client_};
     }
     if (x_.start(command) <= 0) {
         failure_ = "the client did not start";
@@ -73,6 +71,24 @@ void ClientOnDisplay::click(ScreenPoint at)
 {
     x_.run("xdotool mousemove --window " + window_ + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
            " click 1");
+}
+
+void ClientOnDisplay::focus_for_keys()
+{
+    // Without a window manager wine takes keys only for the window that has the X focus.
+    if (under_wine()) x_.run("xdotool windowfocus --sync " + window_);
+}
+
+void ClientOnDisplay::type(const std::string& text)
+{
+    focus_for_keys();
+    x_.run("xdotool type --delay 20 '" + text + "'");
+}
+
+void ClientOnDisplay::key(const std::string& keys)
+{
+    focus_for_keys();
+    x_.run("xdotool key --delay 50 " + keys);
 }
 
 std::string ClientOnDisplay::find_message_box()

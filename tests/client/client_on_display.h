@@ -31,6 +31,10 @@ public:
     ScreenPoint origin() const { return origin_; }
 
     void click(ScreenPoint at);
+    // Types `text` into the window's focused control.
+    void type(const std::string& text);
+    // Presses keys (xdotool's names, space-separated) in the window's focused control.
+    void key(const std::string& keys);
     // The id of the program's visible message box, waiting up to 20 s for it; empty if none opens.
     std::string find_message_box();
     // Closes the message box as its button does.
@@ -42,6 +46,8 @@ public:
     std::string capture(const std::string& name, int left, int top, int width, int height);
 
 private:
+    void focus_for_keys();
+
     XSession x_;
     std::string windows_client_;
     std::string window_;

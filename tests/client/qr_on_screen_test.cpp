@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -43,12 +44,12 @@ std::map<std::string, std::string> client_environment(const ClientSim& sim)
     };
 }
 
-// The session of the latest Star QR request the simulator served.
-std::string last_star_qr_session(const ClientSim& sim)
+// The session named by the latest request to `endpoint` the simulator served.
+std::string last_session(const ClientSim& sim, const std::string& endpoint = "star-qrcode")
 {
     std::string session;
     for (const auto& entry : sim.requests())
-        if (entry.value("endpoint", "") == "star-qrcode") session = entry["fields"].value("session", "");
+        if (entry.value("endpoint", "") == endpoint) session = entry["fields"].value("session", "");
     return session;
 }
 
@@ -127,7 +128,7 @@ TEST(QrCodeOnScreen, StarCodeFetchedThenTheQrCodeOfItsSessionIsScannable)
 
     ask_star_qr_code(client);
     const PictureRead code = wait_for_code(client, "client_star_qr_code");
-    const std::string session = last_star_qr_session(sim);
+    const std::string session = last_session(sim);
     ASSERT_FALSE(session.empty()) << "the simulator saw no Star QR request";
     EXPECT_EQ(code.text, "marvoli-sim:star:login?session=" + session + "&type=0&proxyId=-1");
     client.screenshot("client_star_qr_window");
@@ -148,6 +149,53 @@ TEST(QrCodeOnScreen, StarCodeFetchedThenTheQrCodeOfItsSessionIsScannable)
     client.click(centre_of(Control::按钮_星星清粉));
     pause(500);
     EXPECT_EQ(read_picture(client, "client_star_code_again").text, code.text);
+}
+
+// Each service page as a user walks it: a code fetched, a mode, a region
+// where the page has one, then the QR code, which names its service and, where
+// a request of its own fetches it, the session that request named. (Panda's
+// code comes in the login's answer.)
+TEST(QrCodeOnScreen, EveryServicePageShowsTheQrCodeOfItsSession)
+{
+    struct PageWalk {
+        const char* service;
+        Control page, fetch_code, mode;
+        std::optional<Control> region;
+        Control ask_qr;
+        const char* qr_endpoint;
+    };
+    const PageWalk walks[] = {
+        {"panda", Control::按钮_熊猫清粉, Control::按钮_获取权限码_熊猫, Control::单选框_检测不删除模式_熊猫,
+         Control::组合框_地区_熊猫, Control::按钮_获取二维码_熊猫, "panda-login"},
+        {"star", Control::按钮_星星清粉, Control::按钮_获取权限码_星星, Control::单选框_检测并删除模式_星星,
+         std::nullopt, Control::按钮_获取二维码_星星, "star-qrcode"},
+        {"piggy", Control::按钮_小猪清粉, Control::按钮_获取权限码_小猪, Control::单选框_检测屏蔽模式_小猪,
+         Control::组合框_地区_小猪, Control::按钮_获取二维码_小猪, "piggy-qrcode"},
+    };
+    ClientSim sim;
+    ASSERT_TRUE(sim.running()) << sim.stderr_text();
+    ClientOnDisplay client(client_environment(sim));
+    ASSERT_EQ(client.failure(), "");
+    for (const PageWalk& walk : walks) {
+        SCOPED_TRACE(walk.service);
+        client.click(centre_of(walk.page));
+        client.click(centre_of(walk.fetch_code));
+        client.click(centre_of(walk.mode));
+        if (walk.region) {
+            client.click(centre_of(*walk.region));
+            pause(300);
+            client.key("Down Down Down Return");
+        }
+        client.click(centre_of(walk.ask_qr));
+        const PictureRead code = wait_for_code(client, std::string("client_") + walk.service + "_page_qr_code");
+        ASSERT_EQ(count_requests(sim, walk.qr_endpoint), 1);
+        const std::string expected =
+            "marvoli-sim:" + std::string(walk.service) + ":login?session=" + last_session(sim, walk.qr_endpoint);
+        EXPECT_EQ(code.text.rfind(expected, 0), 0u) << code.text;
+        const auto mode_at = code.text.find("&type=");
+        EXPECT_TRUE(mode_at != std::string::npos && mode_at > code.text.find('=') + 1) << "no session: " << code.text;
+        client.screenshot(std::string("client_") + walk.service + "_page_qr_window");
+    }
 }
 
 // 180 s pass in 1.5 s of real time.
@@ -200,14 +248,15 @@ TEST(QrCodeOnScreen, ClicksDuringASlowLoginAreDropped)
     EXPECT_EQ(count_requests(sim, "star-qrcode"), 1);
 }
 
-// Dark pixels (text) in a window-relative rectangle of a fresh screenshot.
+// Ink (text and caret: darker than any box or frame colour) in a window-relative
+// rectangle of a fresh screenshot. Wine draws text anti-aliased and grey.
 int dark_pixels(ClientOnDisplay& client, const std::string& name, Control control)
 {
     const WindowRect rect = window_rect(control);
     const RgbaImage shot = decode_png_rgba(file_bytes(client.capture(name, rect.x, rect.y, rect.width, rect.height)));
     int dark = 0;
     for (std::size_t i = 0; i + 3 < shot.pixels.size(); i += 4)
-        dark += shot.pixels[i] < 100 && shot.pixels[i + 1] < 100 && shot.pixels[i + 2] < 100;
+        dark += shot.pixels[i] < 160 && shot.pixels[i + 1] < 160 && shot.pixels[i + 2] < 160;
     return dark;
 }
 
@@ -228,7 +277,7 @@ TEST(QrCodeOnScreen, ResultBoxesTakeNoTyping)
         client.click(centre_of(box.box));
         pause(300);
         const int before = dark_pixels(client, "client_box_before_typing", box.box);
-        client.session().run("xdotool type --delay 20 WWWWWWWW");
+        client.type("WWWWWWWW");
         pause(300);
         const int after = dark_pixels(client, "client_box_after_typing", box.box);
         if (box.takes_typing)

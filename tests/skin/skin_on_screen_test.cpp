@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <map>
 #include <string>
 
 #include "platform/ui/png_decode.h"
-#include "tests/client/x_session.h"
+#include "tests/client/client_on_display.h"
 #include "tests/http/loopback_server.h"
 #include "tests/skin/skin_engine_c.h"
 
@@ -28,12 +26,6 @@ constexpr Rect status_bar{2, 287, 632, 17};                 // 状态条1, insid
 constexpr Rect selected_button{10, 19, 84, 30};             // 按钮_熊猫清粉: page 0 is on show at start
 constexpr Rect plain_button{10, 67, 84, 30};                // 按钮_星星清粉
 constexpr Rect picture_ground{492 + 22, 14 + 22, 218, 12};  // 图片框1 above the start picture
-
-std::string trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
 
 struct Shot {
     RgbaImage image;
@@ -52,13 +44,19 @@ struct Shot {
             }
         return static_cast<double>(hits) / (area.w * area.h);
     }
+
+    // The window-relative pixel at x, y as 0xRRGGBB.
+    unsigned pixel(int x, int y) const
+    {
+        const auto* p = &image.pixels[((origin_y + y) * image.width + origin_x + x) * 4];
+        return static_cast<unsigned>(p[0]) << 16 | static_cast<unsigned>(p[1]) << 8 | p[2];
+    }
 };
 
 class SkinOnScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
         // The client asks the app-init endpoint at start: here it learns that it is current.
         ::setenv("MARVOLI_APP_INIT_URL", (app_init.base_url() + "/api/app/appinit/").c_str(), 1);
         ASSERT_TRUE(parse(read_skin_description(), skin));
@@ -66,34 +64,21 @@ protected:
         skin_make_palette(&skin, &client_tint, palette);
     }
 
-    // Starts the client (with `environment` in front, as "NAME=value" words),
-    // takes a screenshot once its window is up, and stops it again.
-    Shot shoot(const std::vector<std::string>& environment, const std::string& name)
+    // Starts the client with `environment` added to its own, takes a screenshot
+    // once its window is up, and stops it again.
+    static Shot shoot(const std::map<std::string, std::string>& environment, const std::string& name)
     {
-        std::vector<std::string> argv{"/usr/bin/env"};
-        argv.insert(argv.end(), environment.begin(), environment.end());
-        argv.push_back(MARVOLI_CLIENT_PATH);
-        const pid_t client = x.start(argv);
+        ClientOnDisplay client(environment);
         Shot shot;
-        if (client <= 0) return shot;
-        std::string window = trimmed(x.run("xdotool search --sync --onlyvisible --classname '^marvoli$'", 60));
-        window = window.substr(0, window.find('\n'));
-        if (!window.empty()) {
-            std::istringstream geometry(x.run("xdotool getwindowgeometry --shell " + window));
-            for (std::string line; std::getline(geometry, line);) {
-                if (line.rfind("X=", 0) == 0) shot.origin_x = std::stoi(line.substr(2));
-                if (line.rfind("Y=", 0) == 0) shot.origin_y = std::stoi(line.substr(2));
-            }
-            x.run("sleep 0.5; import -window root " + name + ".png", 30);
-            std::ifstream file(name + ".png", std::ios::binary);
-            shot.image = decode_png_rgba(Bytes(std::istreambuf_iterator<char>(file), {}));
-        }
-        x.stop(client);
+        if (!client.failure().empty()) return shot;
+        shot.origin_x = client.origin().x;
+        shot.origin_y = client.origin().y;
+        client.session().run("sleep 0.5");
+        shot.image = client.screenshot(name);
         return shot;
     }
 
     LoopbackServer app_init{ok_answer(R"({"code":1,"data":{"version":"2.02","notice":""}})"), "127.0.20.6"};
-    XSession x;
     skin_description skin{};
     unsigned palette[SKIN_COLOR_SLOT_COUNT]{};
 };
@@ -102,31 +87,41 @@ TEST_F(SkinOnScreen, TheSkinnedWindowWearsTheSkinsColoursWhereTheUnskinnedOneIsG
 {
     const Shot skinned = shoot({}, "skin_skinned");
     ASSERT_FALSE(skinned.image.empty()) << "the skinned client's window never showed";
-    const Shot plain = shoot({"MARVOLI_NO_SKIN=1"}, "skin_unskinned");
+    const Shot plain = shoot({{"MARVOLI_NO_SKIN", "1"}}, "skin_unskinned");
+    ::unsetenv("MARVOLI_NO_SKIN");
     ASSERT_FALSE(plain.image.empty()) << "the unskinned client's window never showed";
 
+    // Windows' own button face is near white like the skin's: only where the
+    // toolkit's face is grey does a left-hand button tell the two apart.
+    const bool grey_buttons_without_skin = std::getenv("MARVOLI_WINDOWS_CLIENT") == nullptr;
     struct Area {
         const char* what;
         Rect rect;
         skin_color_slot slot;
         int tolerance;
         double skinned_share;  // at least this share of the area in the slot's colour when skinned
+        bool differs_without_skin;
     };
     const std::vector<Area> areas{
-        {"window ground", ground, SKIN_WINDOW_BACKGROUND, 4, 0.95},
-        {"picture box ground", picture_ground, SKIN_WINDOW_BACKGROUND, 4, 0.95},
-        {"status bar", status_bar, SKIN_STATUS_BACKGROUND, 4, 0.6},
+        {"window ground", ground, SKIN_WINDOW_BACKGROUND, 4, 0.95, true},
+        {"picture box ground", picture_ground, SKIN_WINDOW_BACKGROUND, 4, 0.95, true},
+        {"status bar", status_bar, SKIN_STATUS_BACKGROUND, 4, 0.6, true},
         // Button faces are shaded by the scheme: a looser match.
-        {"a left-hand button", plain_button, SKIN_BUTTON_FACE, 12, 0.6},
-        {"left-hand button of the page on show", selected_button, SKIN_SELECTED_BUTTON_FACE, 40, 0.3},
+        {"a left-hand button", plain_button, SKIN_BUTTON_FACE, 12, 0.6, grey_buttons_without_skin},
+        {"left-hand button of the page on show", selected_button, SKIN_SELECTED_BUTTON_FACE, 40, 0.3, true},
     };
     for (const Area& area : areas) {
         const unsigned colour = palette[area.slot];
         EXPECT_GE(skinned.share_near(area.rect, colour, area.tolerance), area.skinned_share) << area.what;
-        EXPECT_LE(plain.share_near(area.rect, colour, area.tolerance), 0.05) << area.what << " without the skin";
+        if (area.differs_without_skin)
+            EXPECT_LE(plain.share_near(area.rect, colour, area.tolerance), 0.05) << area.what << " without the skin";
     }
-    // The unskinned window keeps the toolkit's grey ground.
-    EXPECT_GE(plain.share_near(ground, 0xC0C0C0, 4), 0.95);
+    // The unskinned window keeps the toolkit's plain grey ground (FLTK's, or the system's face colour).
+    const unsigned plain_ground = plain.pixel(ground.x + ground.w / 2, ground.y + ground.h / 2);
+    EXPECT_TRUE((plain_ground >> 16 & 0xFF) == (plain_ground & 0xFF) &&
+                (plain_ground >> 8 & 0xFF) == (plain_ground & 0xFF))
+        << std::hex << plain_ground;
+    EXPECT_GE(plain.share_near(ground, plain_ground, 4), 0.95);
 }
 
 }  // namespace
