@@ -40,6 +40,12 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
+if(NOT WIN32 AND MARVOLI_TESTS)
+  # Makes the .tar.gz from the built tree and unpacks it as a user would.
+  add_test(NAME tarball_round_trip COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/tarball_round_trip.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(tarball_round_trip PROPERTIES TIMEOUT 300)
+endif()
+
 if(WIN32)
   find_program(MARVOLI_MAKENSIS makensis)
   if(NOT MARVOLI_MAKENSIS)

@@ -31,6 +31,8 @@ public:
     std::string url(std::string_view path) const;
     int answered() const { return answered_.load(); }
     int posts() const { return posts_.load(); }
+    // Body bytes handed to the network so far, over all answers.
+    std::uint64_t body_bytes_sent() const { return body_bytes_sent_.load(); }
     // The body of the answer to every POST (an app-init request) from now on.
     void set_post_answer(std::string answer);
 
@@ -44,6 +46,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> answered_{0};
     std::atomic<int> posts_{0};
+    std::atomic<std::uint64_t> body_bytes_sent_{0};
     std::mutex post_mutex_;
     std::string post_answer_;
     std::thread thread_;

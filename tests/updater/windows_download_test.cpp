@@ -68,6 +68,7 @@ protected:
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder))
             if (entry.path() != target) names.push_back(utf8(entry.path().filename()));
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -243,6 +244,13 @@ struct StartedProcess {
     HANDLE output = nullptr;  // the read end of its standard output
 };
 
+void close_handles(StartedProcess& process)
+{
+    ::CloseHandle(process.output);
+    ::CloseHandle(process.info.hProcess);
+    ::CloseHandle(process.info.hThread);
+}
+
 StartedProcess start_probe(std::wstring command_line)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -292,9 +300,7 @@ TEST_P(NativeCommandLine, IsSplitByTheUpdatersRules)
     StartedProcess probe = start_probe(L"\"" + probe_path().wstring() + L"\" args" + GetParam().tail);
     const std::string printed = read_all(probe.output);
     ::WaitForSingleObject(probe.info.hProcess, 10'000);
-    ::CloseHandle(probe.output);
-    ::CloseHandle(probe.info.hProcess);
-    ::CloseHandle(probe.info.hThread);
+    close_handles(probe);
     EXPECT_EQ(printed, "[args]\n" + GetParam().printed);
 }
 
@@ -309,39 +315,57 @@ INSTANTIATE_TEST_SUITE_P(
                       NativeLine{"tab_separates", L"\tname\tnext", "[name]\n[next]\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(InstallFolder, AKilledUpdaterLeavesTheOldClientAndItsStagedFileGoesAtTheNextStart)
+// The start-up clean-up removes the staged files of updaters that have ended
+// and keeps the one of an updater still running (a probe in a slow download).
+TEST_F(InstallFolder, StartUpCleanUpRemovesOnlyTheStagedFilesOfEndedUpdaters)
 {
-    // Open: in the merged tree under wine 8, no bytes reach the staged file within the
-    // 10 s wait while the server drips the body (the download may be buffered until its
-    // end); the kill then tells nothing. The skip goes once that is understood.
-    GTEST_SKIP() << "the staged file does not fill during a dripped download under wine here; open";
+    StartedProcess ended = start_probe(L"update_probe args");
+    ASSERT_EQ(::WaitForSingleObject(ended.info.hProcess, 10'000), WAIT_OBJECT_0);
+    const DWORD ended_pid = ended.info.dwProcessId;
+    close_handles(ended);
+    LoopbackFileServer server({.body = random_bytes(4 * 1024 * 1024, 7), .pause_between_chunks_ms = 20});
+    const std::string url = server.url("/running");
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directory(elsewhere);
+    StartedProcess running = start_probe(L"update_probe download " + std::wstring(url.begin(), url.end()) + L" \"" +
+                                         (elsewhere / "marvoli.exe").wstring() + L"\"");
+
+    const std::string kept = "marvoli.exe.part" + std::to_string(running.info.dwProcessId) + "-1";
+    for (const std::string& name : {kept, "marvoli.exe.part" + std::to_string(ended_pid) + "-1",
+                                    "marvoli.exe.part" + std::to_string(ended_pid) + "-2"})
+        std::ofstream(folder / name, std::ios::binary) << "partial";
+    remove_stale_staged_files(utf8(folder));
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{"elsewhere", kept}));
+    EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
+
+    ::TerminateProcess(running.info.hProcess, 9);
+    ::WaitForSingleObject(running.info.hProcess, 10'000);
+    close_handles(running);
+}
+
+// URLDownloadToFile fills the platform's download cache and writes the named
+// file only once the body is whole, so an updater killed mid-download has no
+// staged file yet: the old client stays, and the folder holds nothing new,
+// neither then nor after the next start's clean-up.
+TEST_F(InstallFolder, AnUpdaterKilledMidDownloadLeavesTheOldClientAndNothingElse)
+{
     const std::string new_client = random_bytes(4 * 1024 * 1024, 6);
     LoopbackFileServer server({.body = new_client, .pause_between_chunks_ms = 20});
     const std::string url = server.url("/slow");
     StartedProcess probe = start_probe(L"update_probe download " + std::wstring(url.begin(), url.end()) + L" \"" +
                                        target.wstring() + L"\"");
-    // Waits until the download has written into its staged file.
-    fs::path staged;
-    for (int wait = 0; wait < 200 && staged.empty(); ++wait) {
+    // Waits until a quarter of the body is on its way.
+    for (int wait = 0; wait < 400 && server.body_bytes_sent() < new_client.size() / 4; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path() != target && entry.file_size() > 0) staged = entry.path();
-    }
-    ASSERT_FALSE(staged.empty()) << "no staged file appeared";
-    EXPECT_NE(utf8(staged.filename()).find("marvoli.exe.part" + std::to_string(probe.info.dwProcessId) + "-"),
-              std::string::npos);
-
-    // A staged file whose updater still runs is not touched.
-    remove_stale_staged_files(utf8(folder));
-    EXPECT_TRUE(fs::exists(staged));
+    ASSERT_GE(server.body_bytes_sent(), new_client.size() / 4) << "the download never started";
+    ASSERT_LT(server.body_bytes_sent(), new_client.size()) << "the download ended before the kill";
 
     ::TerminateProcess(probe.info.hProcess, 9);
     ::WaitForSingleObject(probe.info.hProcess, 10'000);
-    ::CloseHandle(probe.output);
-    ::CloseHandle(probe.info.hProcess);
-    ::CloseHandle(probe.info.hThread);
+    close_handles(probe);
     EXPECT_FALSE(process_is_running(probe.info.dwProcessId));
     EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
 
     remove_stale_staged_files(utf8(folder));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
