@@ -103,20 +103,21 @@ window=$(find_window marvoli.exe) || true
 echo "run-windows: window $window: $(xdotool getwindowname "$window")"
 
 # Where the controls sit in the client area, from the client's own layout (the
-# Linux build prints the same one): "name x y width height" per line. Wine draws
-# the frame of an unmanaged window itself, so the client area starts inside it.
+# Linux build prints the same one): "name x y width height" per line. The X
+# window found by its class is wine's client area.
 layout=$(build/client/marvoli --print-layout)
-read -r frame_x frame_y <<<"${MARVOLI_WINE_FRAME:-3 25}"
 rect() { awk -v name="$1" '$1 == name { print $2, $3, $4, $5; found = 1 } END { exit !found }' <<<"$layout"; }
 click_control() {
   local x y w h
   read -r x y w h < <(rect "$1") || { echo "run-windows: no control $1 in the layout" >&2; exit 1; }
-  xdotool mousemove --window "$window" $((frame_x + x + w / 2)) $((frame_y + y + h / 2)) click 1
+  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) click 1
   sleep 0.5
 }
 choose_hebei() {
   click_control "$1"
-  xdotool key Down Down Down Return
+  # Without a window manager wine takes keys only for the window with the X focus.
+  xdotool windowfocus --sync "$window"
+  xdotool key --delay 50 Down Down Down Return
   sleep 0.5
 }
 
@@ -126,7 +127,7 @@ missing_qr=0
 expect_qr_code() {
   local picture="$work/picture.png" text="" i
   for ((i = 0; i < 40; i++)); do
-    timeout 20 import -window root -crop "${picture_w}x${picture_h}+$((X + frame_x + picture_x))+$((Y + frame_y + picture_y))" +repage "$picture" 2>/dev/null || true
+    timeout 20 import -window root -crop "${picture_w}x${picture_h}+$((X + picture_x))+$((Y + picture_y))" +repage "$picture" 2>/dev/null || true
     text=$(zbarimg --raw -q "$picture" 2>/dev/null || true)
     [[ $text == "marvoli-sim:$1:"* ]] && break
     sleep 0.5
@@ -183,7 +184,7 @@ replaced=0
 for ((i = 0; i < 240; i++)); do
   if ((i % 4 == 0)); then
     n=${#bar_positions[@]}
-    timeout 20 import -window root -crop "360x24+$((X + frame_x + 8))+$((Y + frame_y + 16))" +repage "$work/bar.png" 2>/dev/null || true
+    timeout 20 import -window root -crop "360x24+$((X + 8))+$((Y + 16))" +repage "$work/bar.png" 2>/dev/null || true
     bar_positions+=("$(md5sum <"$work/bar.png" | cut -c1-8)")
     ((n < 6)) && shot "05-update-$n"
   fi
@@ -203,10 +204,24 @@ if ((replaced)); then
 else
   echo "run-windows: the installed marvoli.exe was not replaced" >&2
 fi
-# The success question offers the new client: yes starts it.
-xdotool key --window "$(find_window update.exe 5)" Return 2>/dev/null || true
-sleep 3
+# The success question offers the new client: yes starts it. That build still
+# calls itself 2.02, so the simulator now announces 2.02 as the newest: the new
+# client finds itself current and opens its window.
+start_sim
+# The question is update.exe's other window.
+question=
+for ((i = 0; i < 50; i++)); do
+  question=$(xdotool search --onlyvisible --classname '^update\.exe$' 2>/dev/null | grep -vx "$updater" | head -n1) || true
+  [[ -n $question ]] && break
+  sleep 0.2
+done
+xdotool windowfocus --sync "$question" 2>/dev/null || true
+xdotool key --window "$question" Return 2>/dev/null || true
+new_window=$(find_window marvoli.exe 60) || true
+sleep 1
 shot 07-new-client
+[[ -n $new_window ]] || { echo "run-windows: the new client did not open" >&2; exit 1; }
+echo "run-windows: the new client opened: $(xdotool getwindowname "$new_window")"
 echo "run-windows: walk finished; screenshots in $shots"
 ((replaced && leftovers == 0 && distinct_bars > 1)) || exit 1
 exit "$missing_qr"

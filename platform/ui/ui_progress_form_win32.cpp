@@ -9,7 +9,9 @@
 namespace {
 
 constexpr wchar_t progress_window_class[] = L"MarvoliProgress";
-constexpr DWORD progress_window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Not WS_CLIPCHILDREN: a group box paints only its frame and title, so the
+// window's own ground must be painted under it.
+constexpr DWORD progress_window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT_PTR bar_text_subclass = 1;
 
 LRESULT CALLBACK progress_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
