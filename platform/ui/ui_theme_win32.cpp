@@ -43,6 +43,9 @@ struct Theme {
     int pixel_size = 12;
     std::map<int, HFONT> fonts;  // by DPI
     std::string scheme = "gtk+";
+    // Replaced fonts and brushes, which controls may still hold until they restyle.
+    std::vector<HGDIOBJ> retired;
+    bool restyle_posted = false;
 };
 
 Theme& theme()
@@ -79,15 +82,62 @@ const std::wstring& default_face()
     return face;
 }
 
-// Fonts and brushes in use by controls are replaced only after every window has taken the new ones.
+// Fonts and brushes in use by controls are deleted only after every window has taken the new ones.
 template <typename Handle>
 void delete_later(std::vector<Handle>& old)
 {
-    for (Handle handle : old) DeleteObject(handle);
+    theme().retired.insert(theme().retired.end(), old.begin(), old.end());
     old.clear();
 }
 
-void restyle_windows() { ui_broadcast(ui_theme_changed_message); }
+void restyle_now()
+{
+    Theme& state = theme();
+    state.restyle_posted = false;
+    ui_broadcast(ui_theme_changed_message);
+    for (HGDIOBJ object : state.retired) DeleteObject(object);
+    state.retired.clear();
+}
+
+constexpr UINT restyle_request = WM_APP + 2;
+
+LRESULT CALLBACK restyle_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == restyle_request) {
+        restyle_now();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// A message-only window of the GUI thread that takes the restyle requests.
+HWND restyle_window()
+{
+    static const HWND window = [] {
+        WNDCLASSEXW window_class{};
+        window_class.cbSize = sizeof window_class;
+        window_class.lpfnWndProc = restyle_procedure;
+        window_class.hInstance = GetModuleHandleW(nullptr);
+        window_class.lpszClassName = L"MarvoliRestyle";
+        RegisterClassExW(&window_class);
+        return CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               window_class.hInstance, nullptr);
+    }();
+    return window;
+}
+
+// A skin sets its colours one by one and then its font: restyling every
+// control of every window for each change cost ~16 ms a change under wine.
+// The windows restyle once, when the GUI thread next takes its messages: posted
+// messages come before any painting.
+void restyle_windows()
+{
+    Theme& state = theme();
+    if (state.restyle_posted) return;
+    const HWND window = restyle_window();
+    state.restyle_posted = window != nullptr && PostMessageW(window, restyle_request, 0, 0);
+    if (!state.restyle_posted) restyle_now();
+}
 
 COLORREF lighter(COLORREF color, int percent)
 {
