@@ -19,6 +19,7 @@
 #include "platform/base/ascii.h"
 #include "platform/net/curl_exchange.h"
 #include "platform/net/download_parts.h"
+#include "platform/net/in_flight_files.h"
 
 namespace {
 
@@ -45,51 +46,7 @@ struct FileClose {
 };
 using OwnedFile = std::unique_ptr<std::FILE, FileClose>;
 
-// The temporary files being written now, as fixed buffers, so that they can be
-// removed from a signal handler or at quick_exit, where no destructor runs.
-struct InFlightFile {
-    std::atomic<bool> claimed{false};
-    std::atomic<bool> published{false};
-    char path[PATH_MAX] = {};
-};
-InFlightFile in_flight_files[8];
-
-// Registers `path` for removal at an abrupt end; the slot index, or -1 when
-// every slot is taken (the file is then only removed by its owner).
-int register_in_flight(const std::string& path)
-{
-    if (path.size() >= PATH_MAX) {
-        return -1;
-    }
-    for (int index = 0; index < static_cast<int>(std::size(in_flight_files)); ++index) {
-        InFlightFile& slot = in_flight_files[index];
-        if (!slot.claimed.exchange(true)) {
-            std::memcpy(slot.path, path.c_str(), path.size() + 1);
-            slot.published.store(true);
-            return index;
-        }
-    }
-    return -1;
-}
-
-void unregister_in_flight(int index)
-{
-    if (index < 0) {
-        return;
-    }
-    in_flight_files[index].published.store(false);
-    in_flight_files[index].claimed.store(false);
-}
-
-bool is_in_flight(const std::string& path)
-{
-    for (const InFlightFile& slot : in_flight_files) {
-        if (slot.published.load() && path == slot.path) {
-            return true;
-        }
-    }
-    return false;
-}
+InFlightFiles<char, PATH_MAX> in_flight_files;
 
 bool process_has_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -110,7 +67,7 @@ public:
             }
             if (descriptor >= 0) {
                 path_ = path;
-                slot_ = register_in_flight(path_);
+                slot_ = in_flight_files.add(path_);
                 file_.reset(::fdopen(descriptor, "wb"));
                 if (!file_) {
                     ::close(descriptor);
@@ -125,7 +82,7 @@ public:
         if (!placed_ && !path_.empty()) {
             ::unlink(path_.c_str());
         }
-        unregister_in_flight(slot_);
+        in_flight_files.remove(slot_);
     }
     const std::string& path() const { return path_; }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -248,7 +205,8 @@ void remove_stale_download_files(std::string_view directory)
             continue;
         }
         const std::string path = folder + "/" + entry->d_name;
-        const bool stale = *owner == ::getpid() ? !is_in_flight(path) : process_has_ended(static_cast<pid_t>(*owner));
+        const bool stale =
+            *owner == ::getpid() ? !in_flight_files.contains(path) : process_has_ended(static_cast<pid_t>(*owner));
         struct stat status {};
         if (stale && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             ::unlink(path.c_str());
@@ -258,9 +216,5 @@ void remove_stale_download_files(std::string_view directory)
 
 void remove_unfinished_download_files()
 {
-    for (InFlightFile& slot : in_flight_files) {
-        if (slot.published.load()) {
-            ::unlink(slot.path);
-        }
-    }
+    in_flight_files.remove_all([](const char* path) { ::unlink(path); });
 }

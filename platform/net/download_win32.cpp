@@ -17,6 +17,7 @@
 #include "platform/net/download_parts.h"
 #include "platform/net/http_address.h"
 #include "platform/net/http_request_object.h"
+#include "platform/net/in_flight_files.h"
 #include "platform/net/net_settings.h"
 
 namespace {
@@ -47,50 +48,7 @@ std::string gbk_path(std::wstring_view wide)
     return gbk;
 }
 
-// The temporary files being written now, as fixed buffers, so that they can be
-// removed at an abrupt end, where no destructor runs.
-struct InFlightFile {
-    std::atomic<bool> claimed{false};
-    std::atomic<bool> published{false};
-    wchar_t path[MAX_PATH * 2] = {};
-};
-InFlightFile in_flight_files[8];
-
-int register_in_flight(const std::wstring& path)
-{
-    if (path.size() >= std::size(InFlightFile{}.path)) {
-        return -1;
-    }
-    for (int index = 0; index < static_cast<int>(std::size(in_flight_files)); ++index) {
-        InFlightFile& slot = in_flight_files[index];
-        if (!slot.claimed.exchange(true)) {
-            std::copy(path.begin(), path.end(), slot.path);
-            slot.path[path.size()] = L'\0';
-            slot.published.store(true);
-            return index;
-        }
-    }
-    return -1;
-}
-
-void unregister_in_flight(int index)
-{
-    if (index < 0) {
-        return;
-    }
-    in_flight_files[index].published.store(false);
-    in_flight_files[index].claimed.store(false);
-}
-
-bool is_in_flight(const std::wstring& path)
-{
-    for (const InFlightFile& slot : in_flight_files) {
-        if (slot.published.load() && path == slot.path) {
-            return true;
-        }
-    }
-    return false;
-}
+InFlightFiles<wchar_t, MAX_PATH * 2> in_flight_files;
 
 bool process_has_ended(long pid)
 {
@@ -121,7 +79,7 @@ public:
             if (file != INVALID_HANDLE_VALUE) {
                 CloseHandle(file);
                 path_ = path;
-                slot_ = register_in_flight(path_);
+                slot_ = in_flight_files.add(path_);
             }
             return;
         }
@@ -131,7 +89,7 @@ public:
         if (!placed_ && !path_.empty()) {
             DeleteFileW(path_.c_str());
         }
-        unregister_in_flight(slot_);
+        in_flight_files.remove(slot_);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -373,8 +331,8 @@ void remove_stale_download_files(std::string_view directory)
             continue;
         }
         const std::wstring file = folder + L"\\" + found.cFileName;
-        const bool stale =
-            *owner == static_cast<long>(GetCurrentProcessId()) ? !is_in_flight(file) : process_has_ended(*owner);
+        const bool stale = *owner == static_cast<long>(GetCurrentProcessId()) ? !in_flight_files.contains(file)
+                                                                              : process_has_ended(*owner);
         if (stale) {
             DeleteFileW(file.c_str());
         }
@@ -384,9 +342,5 @@ void remove_stale_download_files(std::string_view directory)
 
 void remove_unfinished_download_files()
 {
-    for (InFlightFile& slot : in_flight_files) {
-        if (slot.published.load()) {
-            DeleteFileW(slot.path);
-        }
-    }
+    in_flight_files.remove_all([](const wchar_t* path) { DeleteFileW(path); });
 }

@@ -5,6 +5,7 @@
 
 #include "platform/base/gbk_search.h"
 #include "platform/net/curl_exchange.h"
+#include "platform/net/net_session_backend.h"
 
 struct NetSessionState {};
 struct NetConnectionState {};
@@ -32,42 +33,10 @@ std::vector<std::string> header_lines(std::string_view header_text)
 
 }  // namespace
 
-std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32_t access, std::string_view proxy)
-{
-    if (agent.empty()) {
-        return nullptr;
-    }
-    auto session = std::make_unique<NetSession>();
-    session->agent = std::string(agent);
-    session->access = access;
-    session->proxy = access == net_access_proxy ? std::string(proxy) : std::string();
-    return session;
-}
-
-std::unique_ptr<NetConnection> net_connect(const NetSession& session, const HttpAddress& address)
-{
-    if (address.host.empty() || address.port < 1 || address.port > 65535) {
-        return nullptr;
-    }
-    auto connection = std::make_unique<NetConnection>();
-    connection->session = &session;
-    connection->address = address;
-    return connection;
-}
-
-std::unique_ptr<NetRequest> net_open_request(const NetConnection& connection, std::string_view verb,
-                                             std::string_view version, bool follow_redirects)
-{
-    if (verb.empty()) {
-        return nullptr;
-    }
-    auto request = std::make_unique<NetRequest>();
-    request->connection = &connection;
-    request->verb = std::string(verb);
-    request->version = version.empty() ? std::string("HTTP/1.1") : std::string(version);
-    request->follow_redirects = follow_redirects;
-    return request;
-}
+// libcurl needs nothing until the request is sent.
+bool net_backend_open_session(NetSession&) { return true; }
+bool net_backend_connect(NetConnection&) { return true; }
+bool net_backend_open_request(NetRequest&) { return true; }
 
 bool net_send_request(NetRequest& request, std::string_view header_text, const Bytes* body)
 {

@@ -25,6 +25,7 @@
 #include "platform/base/gbk_search.h"
 #include "platform/base/percent_encoding.h"
 #include "platform/net/net_session.h"
+#include "platform/net/net_session_backend.h"
 #include "platform/net/redirect_rule.h"
 
 namespace {
@@ -238,62 +239,43 @@ long milliseconds_left(Clock::time_point deadline)
 
 }  // namespace
 
-std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32_t access, std::string_view proxy)
+bool net_backend_open_session(NetSession& session)
 {
-    if (agent.empty()) {
-        return nullptr;
-    }
-    auto session = std::make_unique<NetSession>();
-    session->agent = std::string(agent);
-    session->access = access;
-    session->proxy = access == net_access_proxy ? std::string(proxy) : std::string();
-    const std::string clean_agent = without_control_bytes(agent);
+    const std::string clean_agent = without_control_bytes(session.agent);
     HINTERNET handle =
-        access == net_access_proxy
-            ? InternetOpenA(clean_agent.c_str(), INTERNET_OPEN_TYPE_PROXY, session->proxy.c_str(), nullptr, 0)
+        session.access == net_access_proxy
+            ? InternetOpenA(clean_agent.c_str(), INTERNET_OPEN_TYPE_PROXY, session.proxy.c_str(), nullptr, 0)
             : InternetOpenA(clean_agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     if (handle == nullptr) {
-        return nullptr;
+        return false;
     }
-    session->state.reset(new NetSessionState{InternetHandle(handle)});
-    return session;
+    session.state.reset(new NetSessionState{InternetHandle(handle)});
+    return true;
 }
 
-std::unique_ptr<NetConnection> net_connect(const NetSession& session, const HttpAddress& address)
+bool net_backend_connect(NetConnection& connection)
 {
-    if (address.host.empty() || address.port < 1 || address.port > 65535 || !session.state) {
-        return nullptr;
-    }
-    auto connection = std::make_unique<NetConnection>();
-    connection->session = &session;
-    connection->address = address;
-    HINTERNET handle = connect_to(session.state->handle.handle, address);
+    const NetSession& session = *connection.session;
+    HINTERNET handle = session.state ? connect_to(session.state->handle.handle, connection.address) : nullptr;
     if (handle == nullptr) {
-        return nullptr;
+        return false;
     }
-    connection->state.reset(new NetConnectionState{InternetHandle(handle)});
-    return connection;
+    connection.state.reset(new NetConnectionState{InternetHandle(handle)});
+    return true;
 }
 
-std::unique_ptr<NetRequest> net_open_request(const NetConnection& connection, std::string_view verb,
-                                             std::string_view version, bool follow_redirects)
+bool net_backend_open_request(NetRequest& request)
 {
-    if (verb.empty() || !connection.state) {
-        return nullptr;
-    }
-    auto request = std::make_unique<NetRequest>();
-    request->connection = &connection;
-    request->verb = std::string(verb);
-    request->version = version.empty() ? std::string("HTTP/1.1") : std::string(version);
-    request->follow_redirects = follow_redirects;
-    HINTERNET handle =
-        open_request(connection.state->handle.handle, request->verb, connection.address, request->version);
+    const NetConnection& connection = *request.connection;
+    HINTERNET handle = connection.state ? open_request(connection.state->handle.handle, request.verb,
+                                                       connection.address, request.version)
+                                        : nullptr;
     if (handle == nullptr) {
-        return nullptr;
+        return false;
     }
-    request->state.reset(new NetRequestState);
-    request->state->first_request = InternetHandle(handle);
-    return request;
+    request.state.reset(new NetRequestState);
+    request.state->first_request = InternetHandle(handle);
+    return true;
 }
 
 bool net_send_request(NetRequest& request, std::string_view header_text, const Bytes* body)
