@@ -28,29 +28,14 @@ started=()  # pids to stop on exit, newest last
 export WINEPREFIX=$work/wine
 wine_run() { bash "$root/scripts/wine-run.sh" "$@"; }
 
+walk_name=run-windows
+source scripts/walk_helpers.sh
 stop_all() {
-  local i
   wineserver -k 2>/dev/null || true
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill "${started[i]}" 2>/dev/null || true
-  done
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    wait "${started[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
+  stop_started
 }
 trap stop_all EXIT
 trap 'exit 130' INT TERM
-
-# Waits up to $2 seconds for the file $1 to contain the pattern $3.
-wait_for_line() {
-  local file=$1 seconds=$2 pattern=$3 i
-  for ((i = 0; i < seconds * 10; i++)); do
-    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # Starts the simulator with the options given and installs its settings beside
 # the installed client (the CA file as a path the Windows programs can open).
@@ -106,60 +91,9 @@ echo "run-windows: window $window: $(xdotool getwindowname "$window")"
 # Linux build prints the same one): "name x y width height" per line. The X
 # window found by its class is wine's client area.
 layout=$(build/client/marvoli --print-layout)
-rect() { awk -v name="$1" '$1 == name { print $2, $3, $4, $5; found = 1 } END { exit !found }' <<<"$layout"; }
-click_control() {
-  local x y w h
-  read -r x y w h < <(rect "$1") || { echo "run-windows: no control $1 in the layout" >&2; exit 1; }
-  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) click 1
-  sleep 0.5
-}
-choose_hebei() {
-  click_control "$1"
-  # Without a window manager wine takes keys only for the window with the X focus.
-  xdotool windowfocus --sync "$window"
-  xdotool key --delay 50 Down Down Down Return
-  sleep 0.5
-}
-
-eval "$(xdotool getwindowgeometry --shell "$window")"
-read -r picture_x picture_y picture_w picture_h < <(rect 图片框1)
-missing_qr=0
-expect_qr_code() {
-  local picture="$work/picture.png" text="" i
-  for ((i = 0; i < 40; i++)); do
-    timeout 20 import -window root -crop "${picture_w}x${picture_h}+$((X + picture_x))+$((Y + picture_y))" +repage "$picture" 2>/dev/null || true
-    text=$(zbarimg --raw -q "$picture" 2>/dev/null || true)
-    [[ $text == "marvoli-sim:$1:"* ]] && break
-    sleep 0.5
-  done
-  if [[ $text == "marvoli-sim:$1:"* ]]; then
-    echo "run-windows: $1: the picture box shows a QR code: $text"
-  else
-    echo "run-windows: $1: no readable QR code of this service in the picture box${text:+ (read: $text)}" >&2
-    missing_qr=1
-  fi
-}
 
 shot 01-start
-click_control 按钮_获取权限码_熊猫
-click_control 单选框_检测不删除模式_熊猫
-choose_hebei 组合框_地区_熊猫
-click_control 按钮_获取二维码_熊猫
-expect_qr_code panda
-shot 02-panda-qr-code
-click_control 按钮_星星清粉
-click_control 按钮_获取权限码_星星
-click_control 单选框_检测并删除模式_星星
-click_control 按钮_获取二维码_星星
-expect_qr_code star
-shot 03-star-qr-code
-click_control 按钮_小猪清粉
-click_control 按钮_获取权限码_小猪
-click_control 单选框_检测屏蔽模式_小猪
-choose_hebei 组合框_地区_小猪
-click_control 按钮_获取二维码_小猪
-expect_qr_code piggy
-shot 04-piggy-qr-code
+walk_service_pages
 
 # A newer version: the same client with a few bytes more, announced as 2.03 and
 # sent slowly enough to watch the bar.

@@ -21,28 +21,10 @@ sim=build/sim/marvoli-sim
 work=$(mktemp -d)
 started=()  # pids to stop on exit, newest last
 
-stop_all() {
-  local i
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill "${started[i]}" 2>/dev/null || true
-  done
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    wait "${started[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap stop_all EXIT
+walk_name=run
+source scripts/walk_helpers.sh
+trap stop_started EXIT
 trap 'exit 130' INT TERM
-
-# Waits up to $2 seconds for the file $1 to contain the pattern $3.
-wait_for_line() {
-  local file=$1 seconds=$2 pattern=$3 i
-  for ((i = 0; i < seconds * 10; i++)); do
-    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 if [[ -x $sim ]]; then
   "$sim" --write-conf build/client/marvoli.conf --state-dir build/sim-state >"$work/sim.out" 2>"$work/sim.err" &
@@ -85,66 +67,14 @@ echo "run: window $window: $(xdotool getwindowname "$window")"
 # Where the controls sit in the window, from the client's own layout: one
 # line per control, "name x y width height".
 layout=$("$client" --print-layout)
-rect() { awk -v name="$1" '$1 == name { print $2, $3, $4, $5; found = 1 } END { exit !found }' <<<"$layout"; }
-click_control() {
-  local x y w h
-  read -r x y w h < <(rect "$1") || { echo "run: no control $1 in the layout" >&2; exit 1; }
-  xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) click 1
-  sleep 0.4
-}
 shot() {
   timeout 20 import -window root -crop 800x380+30+30 +repage "$shots/$1.png"
   echo "run: saved $shots/$1.png"
 }
-choose_hebei() {                         # the region list of the page on show
-  click_control "$1"
-  xdotool key Down Down Down Return; sleep 0.4
-}
-
-# Waits until the picture box shows a QR code of service $1 that zbar reads,
-# and prints what it holds; notes a failure after 20 s.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-read -r picture_x picture_y picture_w picture_h < <(rect 图片框1)
-missing_qr=0
-expect_qr_code() {
-  local picture="$work/picture.png" text="" i
-  for ((i = 0; i < 40; i++)); do
-    timeout 20 import -window root -crop "${picture_w}x${picture_h}+$((X + picture_x))+$((Y + picture_y))" +repage "$picture" 2>/dev/null || true
-    text=$(zbarimg --raw -q "$picture" 2>/dev/null || true)
-    [[ $text == "marvoli-sim:$1:"* ]] && break
-    sleep 0.5
-  done
-  if [[ $text == "marvoli-sim:$1:"* ]]; then
-    echo "run: $1: the picture box shows a QR code: $text"
-  else
-    echo "run: $1: no readable QR code of this service in the picture box${text:+ (read: $text)}" >&2
-    missing_qr=1
-  fi
-}
 
 shot 01-start
-# Panda page (open at start): an access code, a mode, a region, then the QR code.
-click_control 按钮_获取权限码_熊猫
-click_control 单选框_检测不删除模式_熊猫
-choose_hebei 组合框_地区_熊猫
-click_control 按钮_获取二维码_熊猫
-expect_qr_code panda
-shot 02-panda-qr-code
-# Star page: the same without a region.
-click_control 按钮_星星清粉
-click_control 按钮_获取权限码_星星
-click_control 单选框_检测并删除模式_星星
-click_control 按钮_获取二维码_星星
-expect_qr_code star
-shot 03-star-qr-code
-# Piggy page: code, mode, region, QR code, then the code's status.
-click_control 按钮_小猪清粉
-click_control 按钮_获取权限码_小猪
-click_control 单选框_检测屏蔽模式_小猪
-choose_hebei 组合框_地区_小猪
-click_control 按钮_获取二维码_小猪
-expect_qr_code piggy
-shot 04-piggy-qr-code
+walk_service_pages
+# The Piggy code's status, then the other pages.
 click_control 按钮_查询权限码_小猪
 shot 05-piggy-code-status
 click_control 按钮_使用帮助

@@ -21,27 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/updater/counting_window.h"
 #include "updater/download_status_callback.h"
 #include "updater/run_update.h"
-#include "updater/update_window.h"
 
 extern char** environ;
 
 namespace {
-
-// Moves nothing on screen but takes every report, as the real window does.
-class CountingWindow : public UpdateWindow {
-public:
-    void set_caption(std::string_view) override {}
-    void set_label(std::string_view) override {}
-    void set_progress_range(int, int) override {}
-    void set_progress(int position) override { last = position; }
-    void set_received_bytes(std::uint64_t) override {}
-    void message_box(std::string_view) override {}
-    bool ask(std::string_view) override { return false; }
-    void end_program() override {}
-    volatile int last = 0;
-};
 
 struct Figures {
     double wall = 0, cpu = 0;

@@ -5,7 +5,7 @@
 # download alone (timed inside the Windows program) and once for the whole
 # process (wine's start included).
 #
-#   bench/update/wine_download_bench.sh SIM WINE_PROGRAM [MEGABYTES=256] [ROUNDS=3]
+#   bench/updater/wine_download_bench.sh SIM WINE_PROGRAM [MEGABYTES=256] [ROUNDS=3]
 #     SIM           the Linux build's marvoli-sim
 #     WINE_PROGRAM  the Windows build's wine_update_download.exe
 set -euo pipefail
@@ -34,7 +34,7 @@ app_key=$(sed -n 's/^app_key *= *//p' "$work/marvoli.conf")
 answer=$(curl -s --data "safecode=$app_key" "$app_init")
 url=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["data"]["updateurl"])' "$answer")
 sha=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["data"]["sha256"])' "$answer")
-wine wineboot -i >/dev/null 2>&1 || true
+bash "$(dirname "$0")/../../scripts/wine-run.sh" wineboot --init >/dev/null 2>&1 || true
 
 now() { date +%s.%N; }
 rate() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.1f", b / 1e6 / s }'; }

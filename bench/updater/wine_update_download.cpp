@@ -8,28 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "bench/updater/counting_window.h"
 #include "updater/download_status_callback.h"
 #include "updater/run_update.h"
 #include "updater/update_state.h"
-#include "updater/update_window.h"
-
-namespace {
-
-// Moves nothing on screen but takes every report, as the real window does.
-class CountingWindow : public UpdateWindow {
-public:
-    void set_caption(std::string_view) override {}
-    void set_label(std::string_view) override {}
-    void set_progress_range(int, int) override {}
-    void set_progress(int position) override { last = position; }
-    void set_received_bytes(std::uint64_t) override {}
-    void message_box(std::string_view) override {}
-    bool ask(std::string_view) override { return false; }
-    void end_program() override {}
-    volatile int last = 0;
-};
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
