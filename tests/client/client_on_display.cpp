@@ -64,6 +64,8 @@ ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& envir
     for (std::string line; std::getline(geometry, line);) {
         if (line.rfind("X=", 0) == 0) origin_.x = std::stoi(line.substr(2));
         if (line.rfind("Y=", 0) == 0) origin_.y = std::stoi(line.substr(2));
+        if (line.rfind("WIDTH=", 0) == 0) size_.x = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0) size_.y = std::stoi(line.substr(7));
     }
 }
 

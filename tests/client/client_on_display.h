@@ -29,6 +29,8 @@ public:
     XSession& session() { return x_; }
     const std::string& window() const { return window_; }
     ScreenPoint origin() const { return origin_; }
+    // The window's inner size when it was found (width, height).
+    ScreenPoint size() const { return size_; }
 
     void click(ScreenPoint at);
     // Types `text` into the window's focused control.
@@ -52,6 +54,7 @@ private:
     std::string windows_client_;
     std::string window_;
     ScreenPoint origin_{0, 0};
+    ScreenPoint size_{0, 0};
     std::string failure_;
 };
 

@@ -110,6 +110,8 @@ TEST_F(ClientOnScreen, MapsWithCaptionStartPictureAndSwitchesPages)
     const ScreenPoint origin = client.origin();
     EXPECT_EQ(trimmed(client.session().run("xdotool getwindowname " + client.window())),
               reinterpret_cast<const char*>(u8"Marvoli - Pellik - 仅供学习交流 v2.02"));
+    EXPECT_EQ(client.size().x, main_window_width);
+    EXPECT_EQ(client.size().y, main_window_height);
 
     const RgbaImage first = client.screenshot("client_start");
     ASSERT_FALSE(first.empty());
