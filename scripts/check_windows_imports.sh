@@ -9,7 +9,9 @@ triple=$1
 folder=$2
 system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|uxtheme|msimg32|wininet|winhttp|urlmon|bcrypt|crypt32|ws2_32|iphlpapi|msvcrt|shlwapi|version|dwmapi|userenv|secur32|ntdll|api-ms-win-.*)\.dll$'
 
-mapfile -t programs < <(find "$folder" -name '*.exe' -not -path '*/third_party/*' -not -path '*/CMakeFiles/*' | sort)
+# Not wine's own programs in a prefix someone made inside the build folder.
+mapfile -t programs < <(find "$folder" -name '*.exe' -not -path '*/third_party/*' -not -path '*/CMakeFiles/*' \
+  -not -path '*/drive_c/*' | sort)
 if ((${#programs[@]} == 0)); then
   echo "check_windows_imports: no .exe in $folder" >&2
   exit 1

@@ -72,8 +72,14 @@ int main(int argc, char** argv)
     const std::string bare = std::filesystem::absolute(argv[2]).string();
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
 
-    // A prefix of the bench's own beside the client unless one is given.
-    ::setenv("WINEPREFIX", (std::filesystem::path(client).parent_path() / "wine-bench-prefix").c_str(), 0);
+    // A prefix of the bench's own unless one is given, kept between runs
+    // (outside the build folder, whose programs are checked one by one).
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path cache_folder = cache != nullptr
+                                                   ? std::filesystem::path(cache)
+                                                   : std::filesystem::path(home != nullptr ? home : "/tmp") / ".cache";
+    ::setenv("WINEPREFIX", (cache_folder / "marvoli-wine-bench").c_str(), 0);
     ::setenv("WINEDEBUG", "-all", 1);
     ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
     // The client asks the app-init endpoint at start: here it learns that it is current.

@@ -99,33 +99,6 @@ void restyle_now()
     state.retired.clear();
 }
 
-constexpr UINT restyle_request = WM_APP + 2;
-
-LRESULT CALLBACK restyle_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (message == restyle_request) {
-        restyle_now();
-        return 0;
-    }
-    return DefWindowProcW(window, message, wparam, lparam);
-}
-
-// A message-only window of the GUI thread that takes the restyle requests.
-HWND restyle_window()
-{
-    static const HWND window = [] {
-        WNDCLASSEXW window_class{};
-        window_class.cbSize = sizeof window_class;
-        window_class.lpfnWndProc = restyle_procedure;
-        window_class.hInstance = GetModuleHandleW(nullptr);
-        window_class.lpszClassName = L"MarvoliRestyle";
-        RegisterClassExW(&window_class);
-        return CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               window_class.hInstance, nullptr);
-    }();
-    return window;
-}
-
 // A skin sets its colours one by one and then its font: restyling every
 // control of every window for each change cost ~16 ms a change under wine.
 // The windows restyle once, when the GUI thread next takes its messages: posted
@@ -134,8 +107,7 @@ void restyle_windows()
 {
     Theme& state = theme();
     if (state.restyle_posted) return;
-    const HWND window = restyle_window();
-    state.restyle_posted = window != nullptr && PostMessageW(window, restyle_request, 0, 0);
+    state.restyle_posted = ui_post_later(restyle_now);
     if (!state.restyle_posted) restyle_now();
 }
 

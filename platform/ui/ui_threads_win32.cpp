@@ -65,15 +65,23 @@ void ui_enable_threads()
     if (receiver.load() == nullptr) receiver = make_receiver();
 }
 
-void ui_post(std::function<void()> work)
+bool ui_post_later(std::function<void()> work)
 {
-    if (on_gui_thread()) return work();
+    const HWND target = receiver.load();
+    if (target == nullptr) return false;
     {
         const std::lock_guard lock(queue_mutex);
         handed_work.push_back(std::move(work));
     }
     // A full message queue refuses the post: try again once the GUI thread has drained it.
-    while (!PostMessageW(receiver.load(), run_handed_work_message, 0, 0)) Sleep(1);
+    while (!PostMessageW(target, run_handed_work_message, 0, 0)) Sleep(1);
+    return true;
+}
+
+void ui_post(std::function<void()> work)
+{
+    if (on_gui_thread()) return work();
+    ui_post_later(std::move(work));
 }
 
 void ui_call(const std::function<void()>& work)

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/ui/ui_threads.h"
 #include "platform/ui/ui_win32.h"
 
 #include <commctrl.h>
@@ -78,6 +79,8 @@ void become_dpi_aware()
 void ui_start()
 {
     become_dpi_aware();
+    // This is the GUI thread: work handed to it, theme changes included, has a receiver from now on.
+    ui_enable_threads();
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&classes);
 }

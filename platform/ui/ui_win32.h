@@ -8,6 +8,8 @@
 #endif
 #include <windows.h>
 
+#include <functional>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,10 @@ bool ui_is_program_window(HWND window);  // the window itself or one of its cont
 HWND ui_main_window();
 // Every tracked window is sent `message` (a theme change).
 void ui_broadcast(UINT message);
+// Runs `work` on the GUI thread when it next takes its messages, even when
+// called there (posted messages come before any painting, and through a modal
+// box's loop too); false, with nothing queued, before ui_enable_threads.
+bool ui_post_later(std::function<void()> work);
 // Sent by the theme to every program window when colours, font or scheme change.
 inline constexpr UINT ui_theme_changed_message = WM_APP + 1;
 
