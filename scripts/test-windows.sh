@@ -70,7 +70,7 @@ end_display() {
 }
 trap end_display EXIT
 wineserver -k 2>/dev/null || true
-bash scripts/wine-run.sh wineboot --init >/dev/null 2>&1
+bash scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
 phase "starting the wine prefix"
 
 # A failed test runs once more, and its first output stays in the log: under

@@ -27,7 +27,8 @@ if [[ ! -e $ready_mark ]]; then
     "$wine" wineboot --init >/dev/null 2>&1 || true
     for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
       "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-        /v "$face" /t REG_MULTI_SZ /d "$chinese_font" /f >/dev/null 2>&1
+        /v "$face" /t REG_MULTI_SZ /d "$chinese_font" /f >/dev/null 2>&1 ||
+        echo "wine-run: could not link $face to $chinese_font in $WINEPREFIX" >&2
     done
     touch "$ready_mark"
   fi

@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <functional>
-
 #include <optional>
 #include <string>
 #include <string_view>
