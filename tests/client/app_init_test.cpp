@@ -221,18 +221,31 @@ TEST_F(AppInitTest, NewerVersionWithoutUpdaterLetsTheClientRunOn)
     EXPECT_EQ(window.caption(), full_caption);
 }
 
-TEST_F(AppInitTest, NameIsPassedExactlyAsReceivedAsOneParameterText)
+struct HandOffCase {
+    std::string name;       // data.name, as the endpoint sends it (UTF-8)
+    std::string parameter;  // the parameter text the updater is started with
+};
+
+class HandOff : public AppInitTest, public ::testing::WithParamInterface<HandOffCase> {};
+
+// The shell layer hands the parameter text over whole; a name with a blank
+// goes in quotes, so that the updater's command-line rules give it back whole.
+TEST_P(HandOff, PassesTheNameAsOneParameterTextThatKeepsItsBlanks)
 {
     SKIP_WITHOUT_SCRIPT_UPDATER();
-    // The shell layer hands the parameter text over whole; cutting it at the
-    // blank is the updater's business (its command-line rules).
-    start_sim("2.03", {"--update-name", utf8(u8"新 client")});
+    start_sim("2.03", {"--update-name", GetParam().name});
     install_updater();
     on_window_created(window, read_test_settings);
-    EXPECT_EQ(update_name, "新 client");
+    EXPECT_EQ(update_name, utf8_to_gbk(GetParam().name));
     EXPECT_EQ(program_end_calls, 1);
-    EXPECT_EQ(updater_arguments(), std::vector<std::string>{"新 client"});
+    EXPECT_EQ(updater_arguments(), std::vector<std::string>{GetParam().parameter});
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, HandOff,
+                         ::testing::Values(HandOffCase{"marvoli", "marvoli"}, HandOffCase{utf8(u8"新版"), "新版"},
+                                           HandOffCase{utf8(u8"新 client"), "\"新 client\""},
+                                           HandOffCase{"new  client", "\"new  client\""}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 class RefusedUpdateName : public AppInitTest, public ::testing::WithParamInterface<std::string> {};
 
@@ -252,7 +265,8 @@ TEST_P(RefusedUpdateName, IsNotHandedOverAndTheClientRunsOn)
 
 INSTANTIATE_TEST_SUITE_P(Names, RefusedUpdateName,
                          ::testing::Values("", "../../escape_client", "marvoli.conf", "update", "sub/marvoli",
-                                           "c:marvoli"),
+                                           "c:marvoli", "UPDATE", "Marvoli.CONF", "COM1", "nul.txt", "CON.", "new ",
+                                           "a\"b", "a?b"),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(AppInitTest, UpdaterThatCannotStartLeavesTheClientRunningWithABox)

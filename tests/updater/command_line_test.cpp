@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/install/update_target.h"
 #include "updater/command_line.h"
 
 namespace {
@@ -73,5 +74,26 @@ INSTANTIATE_TEST_SUITE_P(
                       RebuildCase{"path_with_spaces_and_quote", {"/my apps/up\"date", "marvoli"}, {"marvoli"}},
                       RebuildCase{"several_arguments", {"update", "a", "b", "c"}, {"a", "b", "c"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The client's parameter text for a plain name, on the command line the
+// Windows shell builds and on the one the updater rebuilds from its argument
+// elsewhere, splits back into exactly that name.
+class HandedOverName : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HandedOverName, ArrivesWholeAsTheFirstArgument)
+{
+    const std::string& stem = GetParam();
+    ASSERT_TRUE(is_plain_update_stem(stem));
+    const std::string parameter = update_name_parameter(stem);
+    EXPECT_EQ(command_line_arguments("\"C:\\my apps\\update.exe\" " + parameter), std::vector<std::string>{stem});
+    const char* argv[] = {"/opt/my apps/update", parameter.c_str()};
+    EXPECT_EQ(command_line_arguments(rebuilt_command_line(2, argv)), std::vector<std::string>{stem});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HandedOverName,
+                         ::testing::Values("marvoli", "new client", "新版 客户端", " lead", "a  b", "新版",
+                                           // GBK characters whose trail byte is a backslash or a bar.
+                                           "\x81\x5c \x81\x7c"),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
