@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifdef _WIN32
+// <windows.h> first: the process snapshot builds on its types.
+#include <windows.h>
 
+#include <tlhelp32.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +253,76 @@ INSTANTIATE_TEST_SUITE_P(Names, HandOff,
                                            HandOffCase{utf8(u8"新 client"), "\"新 client\""},
                                            HandOffCase{"new  client", "\"new  client\""}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+#ifdef _WIN32
+// The updater this test copies beside the client, once it has written the new
+// client: ended by its process id, found by its program file (the updater now
+// asks whether to start the new client and would wait for ever).
+void end_updater_at(const std::filesystem::path& program)
+{
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                             entry.th32ProcessID);
+        if (process == nullptr) continue;
+        wchar_t image[MAX_PATH * 2];
+        DWORD length = MAX_PATH * 2;
+        if (::QueryFullProcessImageNameW(process, 0, image, &length) &&
+            std::filesystem::equivalent(std::filesystem::path(std::wstring(image, length)), program)) {
+            ::TerminateProcess(process, 0);
+            ::WaitForSingleObject(process, 10'000);
+        }
+        ::CloseHandle(process);
+    }
+    ::CloseHandle(snapshot);
+}
+
+class HandOffToTheUpdater : public AppInitTest, public ::testing::WithParamInterface<std::string> {};
+
+// The real client code hands the name to the real updater, started by the
+// shell: a Chinese name and one with a blank arrive whole, whatever the
+// machine's ANSI code page, and the updater writes exactly that file.
+TEST_P(HandOffToTheUpdater, WritesExactlyTheNamedFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::u8path(client_folder.path());
+    const std::string new_client = "the new client for " + GetParam();
+    std::ofstream(fs::u8path(state.path()) / "new-build", std::ios::binary) << new_client;
+    start_sim("2.03", {"--update-name", GetParam(), "--update-file", state.path() + "/new-build"});
+    fs::copy_file(MARVOLI_UPDATER_PATH, folder / "update.exe");
+    std::ofstream(folder / "marvoli.conf", std::ios::binary)
+        << "app_init_url = " << settings_for_test.app_init_url << "\napp_key = " << test_key << "\n";
+
+    on_window_created(window, read_test_settings);
+    ASSERT_EQ(program_end_calls, 1);
+    const fs::path target = folder / fs::u8path(GetParam() + ".exe");
+    std::string written;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+         written != new_client && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::error_code error;
+        if (!fs::exists(target, error)) continue;
+        std::ifstream file(target, std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    end_updater_at(folder / "update.exe");
+    EXPECT_EQ(written, new_client);
+    std::vector<std::u8string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().u8string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::u8string> expected = {u8"marvoli.conf", u8"update.exe",
+                                           std::u8string(GetParam().begin(), GetParam().end()) + u8".exe"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HandOffToTheUpdater,
+                         ::testing::Values(utf8(u8"新版"), "new client", utf8(u8"新版 客户端")),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+#endif
 
 class RefusedUpdateName : public AppInitTest, public ::testing::WithParamInterface<std::string> {};
 
