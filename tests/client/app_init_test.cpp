@@ -255,13 +255,14 @@ INSTANTIATE_TEST_SUITE_P(Names, HandOff,
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 #ifdef _WIN32
-// The updater this test copies beside the client, once it has written the new
-// client: ended by its process id, found by its program file (the updater now
-// asks whether to start the new client and would wait for ever).
-void end_updater_at(const std::filesystem::path& program)
+// Ends the updater this test copied beside the client, found by its program
+// file, by its process id; returns how many it ended. Once it has written the
+// new client the updater asks whether to start it and would wait for ever.
+int end_updater_at(const std::filesystem::path& program)
 {
     const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    int ended = 0;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
@@ -270,14 +271,16 @@ void end_updater_at(const std::filesystem::path& program)
         if (process == nullptr) continue;
         wchar_t image[MAX_PATH * 2];
         DWORD length = MAX_PATH * 2;
+        std::error_code error;
         if (::QueryFullProcessImageNameW(process, 0, image, &length) &&
-            std::filesystem::equivalent(std::filesystem::path(std::wstring(image, length)), program)) {
-            ::TerminateProcess(process, 0);
+            std::filesystem::equivalent(std::filesystem::path(std::wstring(image, length)), program, error)) {
+            ended += ::TerminateProcess(process, 0) != FALSE;
             ::WaitForSingleObject(process, 10'000);
         }
         ::CloseHandle(process);
     }
     ::CloseHandle(snapshot);
+    return ended;
 }
 
 class HandOffToTheUpdater : public AppInitTest, public ::testing::WithParamInterface<std::string> {};
@@ -308,7 +311,7 @@ TEST_P(HandOffToTheUpdater, WritesExactlyTheNamedFile)
         std::ifstream file(target, std::ios::binary);
         written.assign(std::istreambuf_iterator<char>(file), {});
     }
-    end_updater_at(folder / "update.exe");
+    EXPECT_EQ(end_updater_at(folder / "update.exe"), 1) << "the updater was not running";
     EXPECT_EQ(written, new_client);
     std::vector<std::u8string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().u8string());
