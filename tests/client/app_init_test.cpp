@@ -346,7 +346,9 @@ TEST_P(RefusedUpdateName, IsNotHandedOverAndTheClientRunsOn)
 INSTANTIATE_TEST_SUITE_P(Names, RefusedUpdateName,
                          ::testing::Values("", "../../escape_client", "marvoli.conf", "update", "sub/marvoli",
                                            "c:marvoli", "UPDATE", "Marvoli.CONF", "COM1", "nul.txt", "CON.", "new ",
-                                           "a\"b", "a?b"),
+                                           "a\"b", "a?b",
+                                           // Characters GBK lacks: no look-alike ("COM1") ever goes out.
+                                           utf8(u8"COM\u00B9"), utf8(u8"new\U0001F600")),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(AppInitTest, UpdaterThatCannotStartLeavesTheClientRunningWithABox)
