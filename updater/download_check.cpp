@@ -7,6 +7,7 @@
 #include "platform/crypto/ed25519.h"
 #include "platform/crypto/sha256.h"
 #include "platform/file/mapped_file.h"
+#include "updater/trial_run.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ struct DownloadVerifier::Digest {
 DownloadVerifier::DownloadVerifier(DownloadExpectations expected)
     : expected_(std::move(expected)), digest_(std::make_unique<Digest>())
 {
+    forget_trial_failure();
 }
 
 DownloadVerifier::~DownloadVerifier() = default;
@@ -54,6 +56,11 @@ bool DownloadVerifier::accepts(const ArrivedFile& file)
     }
     const bool whole = file.announced_length && *file.announced_length == file.size;
     return whole || digest_checked || signature_checked;
+}
+
+bool DownloadVerifier::program_comes_up(const std::string& path)
+{
+    return !expected_.trial_run || staged_program_passes_trial(path);
 }
 
 bool ed25519_signature_valid(const char* message, std::size_t length, std::string_view signature_base64,

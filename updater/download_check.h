@@ -16,6 +16,7 @@ struct DownloadExpectations {
     std::string sha256;      // data.sha256: hex digest; empty: not checked
     std::string signature;   // data.signature: base64 signature over the file's bytes
     std::string public_key;  // the update_public_key setting; empty: no signature required
+    bool trial_run = false;  // the file must pass the client's check mode (updater/trial_run.h)
 };
 
 // The largest program an update may bring.
@@ -41,6 +42,10 @@ public:
     // signature was checked. A body that ended with the connection and was
     // checked by nothing is not installed.
     bool accepts(const ArrivedFile& file);
+
+    // True when the accepted file, staged at `path`, may replace the client:
+    // without trial_run at once, with it when it passed its trial run.
+    bool program_comes_up(const std::string& path);
 
 private:
     struct Digest;

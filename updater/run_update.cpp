@@ -11,6 +11,7 @@
 #include "updater/download_check.h"
 #include "updater/download_status_callback.h"
 #include "updater/staged_download.h"
+#include "updater/trial_run.h"
 #include "updater/update_state.h"
 #include "updater/update_window.h"
 
@@ -96,8 +97,9 @@ void run_update(UpdateWindow& window)
     window.set_label(answer.get_text("data.notice"));
 
     download_expectations = {answer.get_text("data.sha256"), answer.get_text("data.signature"), update_public_key};
+    download_expectations.trial_run = true;  // a new client is tried before it replaces the old one
     if (!download_file(update_url, update_target_path(), &window, true)) {
-        report_failure(window, update_failed);
+        report_failure(window, trial_failure_text().value_or(std::string(update_failed)));
         return;
     }
     offer_client(window, "更新成功！是否现在打开新版软件？", false);

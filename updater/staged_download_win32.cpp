@@ -84,7 +84,7 @@ std::int32_t staged_download(const std::string& url, const std::string& target, 
         const std::optional<std::uint64_t> size = read_through(staged_now, verifier);
         const bool placed = size && *size <= update_size_cap &&
                             verifier.accepts(ArrivedFile{staged_now, *size, std::nullopt}) &&
-                            replace_file(staged_now, target);
+                            verifier.program_comes_up(staged_now) && replace_file(staged_now, target);
         if (!placed) result = download_failed;
     }
     std::error_code error;

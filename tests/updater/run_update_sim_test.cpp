@@ -19,7 +19,7 @@ class RunUpdateWithSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        new_program = distinct_bytes(512 * 1024, 7);
+        new_program = passing_build(512 * 1024, 7);
         write_whole_file(scratch.path() + "/new-build", new_program);
         const std::string conf = scratch.path() + "/marvoli.conf";
         ASSERT_TRUE(sim.start(sim_args("127.0.21.2", state.path(),

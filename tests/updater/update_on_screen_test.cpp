@@ -108,9 +108,11 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
     namespace fs = std::filesystem;
     fs::copy_file(MARVOLI_CLIENT_PATH, install.path() + "/marvoli");
     fs::copy_file(MARVOLI_UPDATER_PATH, install.path() + "/update");
-    // A script that says it ran, then stops before the bulk that makes the download take a while.
+    // A script that passes the trial run, says when it ran for real, then stops
+    // before the bulk that makes the download take a while.
     const std::string new_program =
-        "#!/bin/sh\ntouch \"$(dirname \"$0\")/new-client-started\"\nexit 0\n" + distinct_bytes(3 * 1024 * 1024, 3);
+        "#!/bin/sh\n[ \"$1\" = --self-check ] && exit 0\ntouch \"$(dirname \"$0\")/new-client-started\"\nexit 0\n" +
+        distinct_bytes(3 * 1024 * 1024, 3);
     write_whole_file(scratch.path() + "/new-build", new_program);
     ASSERT_TRUE(sim.start(sim_args(
         "127.0.21.3", state.path(),

@@ -57,6 +57,13 @@ std::string distinct_bytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
+std::string passing_build(std::size_t size, unsigned seed)
+{
+    std::string build = read_whole_file(TRIAL_BUILD_PASSES_PATH);
+    if (build.size() < size) build += distinct_bytes(size - build.size(), seed);
+    return build;
+}
+
 std::string sha256_hex(const std::string& bytes)
 {
     unsigned char digest[SHA256_DIGEST_LENGTH];
