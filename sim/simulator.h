@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/connection_front.h"
+#include "sim/growing_thread_pool.h"
 #include "sim/request_log.h"
 #include "sim/sim_context.h"
 #include "sim/sim_options.h"
@@ -32,11 +34,16 @@ public:
     const std::string& update_public_key() const { return context_.update_signature.public_key; }
 
 private:
+    // A plain HTTP port is served by a connection front over a pool of its
+    // own; the HTTPS port by the HTTP layer's own accept loop.
     struct Listener {
         std::string name;
-        int* port;
+        int* port = nullptr;
         std::unique_ptr<httplib::Server> server;
+        RoutedServer* routed = nullptr;  // the server, when a front serves it
         socket_t listening_socket = INVALID_SOCKET;
+        std::unique_ptr<GrowingThreadPool> pool;  // declared before the front: destroyed after it
+        std::unique_ptr<ConnectionFront> front;
     };
     bool prepare_state_dir(std::string& error);
     bool load_update_file(std::string& error);

@@ -1,5 +1,5 @@
 // Bounds that hold under load and abuse: the request log's size, and connections
-// that open and then send nothing, or half a request.
+// that open and then send nothing, half a request, or a request a byte at a time.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "sim_harness.h"
 
@@ -116,6 +118,43 @@ TEST_F(SimLimits, StalledConnectionsNeitherHoldBackOthersNorStayOpen)
     HttpResult drip = dripped.get();
     EXPECT_EQ(drip.curl_error, 0);
     EXPECT_EQ(drip.body, update);
+}
+
+TEST_F(SimLimits, TricklingClientsCostOnlyTheirOwnConnections)
+{
+    start({});
+    const int star = port_of(sim.url("star"));
+
+    // More clients than the port has workers, each sending its request line a
+    // byte at a time, so that no single read of theirs ever waits long.
+    std::vector<std::unique_ptr<StalledConnection>> trickling;
+    for (int i = 0; i < 300; ++i) {
+        trickling.push_back(std::make_unique<StalledConnection>(star, "GET /api/index4/login?cdKey="));
+        ASSERT_TRUE(trickling.back()->connected()) << i;
+    }
+    std::atomic<bool> finished{false};
+    std::thread trickle([&] {
+        while (!finished) {
+            for (const auto& connection : trickling) connection->send("X");  // fails once the server has closed it
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+
+    // Answered while they still trickle (the request's own bound is 60 s).
+    HttpResult normal = http_get(star_login_url(sim.url("star"), "FAULT-none", "1"));
+    EXPECT_EQ(normal.curl_error, 0);
+    EXPECT_EQ(parse_json(normal.body)["code"], 1) << normal.body;
+
+    // And each of them is cut, however steadily its bytes keep coming.
+    const auto give_up = Clock::now() + std::chrono::seconds(60);
+    int still_open = 0;
+    for (const auto& connection : trickling) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now());
+        still_open += !connection->closed_by_server(std::max(left, std::chrono::milliseconds(0)));
+    }
+    finished = true;
+    trickle.join();
+    EXPECT_EQ(still_open, 0);
 }
 
 // The sequence numbers of the logged requests, oldest first, from the log and
