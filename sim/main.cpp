@@ -1,4 +1,5 @@
 // marvoli-sim: serves every outside endpoint of the client on one address.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -35,6 +36,11 @@ int main(int argc, char** argv)
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // glibc hands the free memory at the top of a heap back to the system
+    // (madvise) once 128 KiB are free there, and faults it in again at the
+    // next request: under load that costs more than the answers. Keep up to
+    // 64 MiB.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     // Every port may hold a thousand connections open; the usual soft limit
     // of descriptors is 1024 for the whole process.
     constexpr rlim_t wanted_descriptors = 8192;
