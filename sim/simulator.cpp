@@ -263,6 +263,11 @@ bool write_client_conf(const Simulator& simulator, std::string& error)
     const SimOptions& options = simulator.options();
     const std::string host = options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
     const std::string http = "http://" + host + ":" + std::to_string(options.http_port);
+    // Wine's TLS does not match a certificate by an IP address, only by a DNS
+    // name: on the usual loopback address the claim image goes by the name
+    // the certificate also carries.
+    const bool named_loopback = options.bind == "127.0.0.1" || options.bind == "::1";
+    const std::string claim_host = named_loopback ? "localhost" : host;
     std::ostringstream text;
     text << "# Written by marvoli-sim for a client running against it.\n"
          << "app_init_url = " << http << "/api/app/appinit/\n"
@@ -271,7 +276,7 @@ bool write_client_conf(const Simulator& simulator, std::string& error)
          << "piggy_host = " << host << "\n"
          << "panda_host = " << host << "\n"
          << "distributor_url = " << http << "/index/index/chaxun.html\n"
-         << "manual_claim_image_url = https://" << host << ":" << options.https_port << "/urlwx/tovbex.php\n"
+         << "manual_claim_image_url = https://" << claim_host << ":" << options.https_port << "/urlwx/tovbex.php\n"
          << "ca_file = " << simulator.tls_files().ca_file << "\n";
     if (!simulator.update_public_key().empty()) text << "update_public_key = " << simulator.update_public_key() << "\n";
     const std::string content = text.str();
