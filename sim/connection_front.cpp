@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/socket_stream.h"
+#include "sim/tls_stream.h"
 
 namespace {
 
@@ -46,11 +47,13 @@ bool receive_available(int fd, std::string& received, const RequestBounds& bound
 
 }  // namespace
 
-ConnectionFront::ConnectionFront(int listening, RoutedServer& server, httplib::TaskQueue& pool, FrontLimits limits)
+ConnectionFront::ConnectionFront(int listening, RoutedServer& server, httplib::TaskQueue& pool, FrontLimits limits,
+                                 SSL_CTX* tls)
     : listening_(listening),
       server_(server),
       pool_(pool),
       limits_(limits),
+      tls_(tls),
       poller_(::epoll_create1(EPOLL_CLOEXEC)),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
@@ -156,6 +159,11 @@ void ConnectionFront::read_from(int fd)
     const auto found = connections_.find(fd);
     if (found == connections_.end() || found->second.with_worker) return;
     Connection& connection = found->second;
+    if (tls_) {
+        connection.started = Clock::now();
+        hand_to_worker(fd, connection);
+        return;
+    }
     const bool first_bytes = connection.received.empty();
     if (!receive_available(fd, connection.received, limits_.bounds)) {
         close_connection(fd);
@@ -181,6 +189,7 @@ void ConnectionFront::hand_to_worker(int fd, Connection& connection)
 
 void ConnectionFront::serve(int fd, std::string received, Clock::time_point started, std::size_t requests)
 {
+    if (tls_) return serve_tls(fd, started);
     // Pipelined requests that have arrived whole are answered here in turn.
     while (!stopping_) {
         SocketStream stream(fd, std::move(received), started + limits_.request, limits_.write);
@@ -201,6 +210,17 @@ void ConnectionFront::serve(int fd, std::string received, Clock::time_point star
             give_back(fd, std::move(received), started, requests);
             return;
         }
+    }
+    std::lock_guard lock(mutex_);
+    close_connection(fd);
+}
+
+void ConnectionFront::serve_tls(int fd, Clock::time_point started)
+{
+    {
+        TlsStream stream(fd, tls_, started + limits_.request, limits_.write);
+        bool asked_to_close = false;
+        if (!stopping_ && stream.handshake()) server_.serve_request(stream, true, asked_to_close);
     }
     std::lock_guard lock(mutex_);
     close_connection(fd);

@@ -1,6 +1,6 @@
 #pragma once
-// Serves one listening port of plain HTTP without tying a worker to a client
-// that is slow to send. One thread accepts the connections and watches them
+// Serves one listening port without tying a worker to a client that is slow
+// to send. One thread accepts the connections and watches them
 // all (epoll); a connection goes to a worker of the pool only once it holds a
 // whole request (see whole_request.h), and comes back after the answer. So a
 // client that connects and stalls, or trickles its request, costs only its own
@@ -11,7 +11,13 @@
 // `request` of its first byte, however the bytes trickle in; an answer that
 // cannot be written for `write` is given up. At most `most_open` connections
 // are open at once; the rest wait in the listening backlog.
+//
+// With TLS the front cannot see the request: a connection goes to a worker at
+// its first bytes, and the handshake and one request (the answer closes the
+// connection) must then arrive within `request`. A client trickling there
+// holds a worker for that long at most.
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <atomic>
 #include <chrono>
@@ -48,9 +54,10 @@ public:
 
 class ConnectionFront {
 public:
-    // Takes over the bound, listening socket; the server and the pool must
-    // outlive the front.
-    ConnectionFront(int listening, RoutedServer& server, httplib::TaskQueue& pool, FrontLimits limits);
+    // Takes over the bound, listening socket; the server, the pool and the TLS
+    // context (null for plain HTTP) must outlive the front.
+    ConnectionFront(int listening, RoutedServer& server, httplib::TaskQueue& pool, FrontLimits limits,
+                    SSL_CTX* tls = nullptr);
     ~ConnectionFront();
     ConnectionFront(const ConnectionFront&) = delete;
     ConnectionFront& operator=(const ConnectionFront&) = delete;
@@ -75,6 +82,7 @@ private:
     void read_from(int fd);
     void hand_to_worker(int fd, Connection& connection);  // with mutex_ held
     void serve(int fd, std::string received, Clock::time_point started, std::size_t requests);
+    void serve_tls(int fd, Clock::time_point started);
     void give_back(int fd, std::string received, Clock::time_point started, std::size_t requests);
     void close_connection(int fd);  // with mutex_ held
     void close_expired();
@@ -85,6 +93,7 @@ private:
     RoutedServer& server_;
     httplib::TaskQueue& pool_;
     const FrontLimits limits_;
+    SSL_CTX* const tls_;
     const int poller_;
     const int wake_;  // eventfd: stop() rings it
     std::atomic<bool> stopping_{false};

@@ -1,9 +1,9 @@
 #pragma once
-// The task queue of one listening port. A task is one whole request handed over
-// by the connection front (plain HTTP), or one connection for as long as it
-// stays open (HTTPS). With a fixed pool a few slow answers (the `slow` fault, a
-// dripped update file) or stalled HTTPS clients would take every worker and
-// hold back the requests behind them. This pool keeps `ready` workers and
+// The task queue of one listening port: a task is a request (or, on the HTTPS
+// port, a handshake and its request) handed over by the connection front. With
+// a fixed pool a few slow answers (the `slow` fault, a dripped update file) or
+// HTTPS clients slow to shake hands would take every worker and hold back the
+// requests behind them. This pool keeps `ready` workers and
 // starts another whenever a task finds none free, up to `most`; such extra
 // workers end after `linger` without work. Tasks left when it shuts down still
 // run.

@@ -21,14 +21,13 @@ namespace {
 constexpr size_t max_request_body = 64 * 1024;
 // A connection that sends nothing after its last answer (or after connecting) is
 // closed after idle_connection_timeout; a request must arrive whole within
-// request_read_timeout of its first byte (on the HTTPS port, within that of
-// each last byte). Slow answers are the handlers' own waits and are not cut
-// by these.
+// request_read_timeout of its first byte (on the HTTPS port, the handshake as
+// well). Slow answers are the handlers' own waits and are not cut by these.
 constexpr time_t idle_connection_timeout_seconds = 2;
 constexpr time_t request_read_timeout_seconds = 5;
 constexpr time_t answer_write_timeout_seconds = 10;
 constexpr size_t requests_per_connection = 100;
-// Open connections per plain port; more wait in the listening backlog.
+// Open connections per port; more wait in the listening backlog.
 constexpr size_t most_open_connections = 1024;
 constexpr size_t request_head_bound = 16 * 1024;
 
@@ -92,21 +91,15 @@ bool Simulator::load_update_file(std::string& error)
 void Simulator::configure(Listener& listener)
 {
     httplib::Server& server = *listener.server;
-    const std::size_t ready = options_.threads, most = options_.max_connections;
-    server.new_task_queue = [ready, most] { return new GrowingThreadPool(ready, most); };  // the HTTPS port
     socket_t* listening = &listener.listening_socket;
     server.set_socket_options([listening](socket_t sock) {
         listening_socket_options(sock);
         *listening = sock;
     });
     server.set_payload_max_length(max_request_body);
-    // Headers and body go out in separate writes; without this Nagle holds the
-    // body back for the peer's delayed acknowledgement (about 40 ms an answer).
-    server.set_tcp_nodelay(true);
+    // The answers' Keep-Alive header; the front keeps to it.
     server.set_keep_alive_max_count(requests_per_connection);
     server.set_keep_alive_timeout(idle_connection_timeout_seconds);
-    server.set_read_timeout(request_read_timeout_seconds);
-    server.set_write_timeout(answer_write_timeout_seconds);
     const std::string name = listener.name;
     server.set_logger(
         [this, name](const httplib::Request& req, const httplib::Response& res) { log_.record(name, req, res); });
@@ -149,28 +142,19 @@ bool Simulator::start(std::string& error)
         return false;
     }
 
-    auto https = std::make_unique<httplib::SSLServer>(tls_.cert_file.c_str(), tls_.key_file.c_str());
-    if (!https->is_valid()) {
+    tls_context_ = load_tls_context(tls_);
+    if (!tls_context_) {
         error = "cannot load the TLS certificate " + tls_.cert_file + " and key " + tls_.key_file;
         return false;
     }
-    auto add = [this](std::string name, int* port, std::unique_ptr<httplib::Server> server, RoutedServer* routed) {
+    for (auto [name, port] : {std::pair{"app", &options_.http_port}, std::pair{"https", &options_.https_port},
+                              std::pair{"star", &options_.star_port}, std::pair{"piggy", &options_.piggy_port},
+                              std::pair{"panda", &options_.panda_port}}) {
         Listener& listener = listeners_.emplace_back();
-        listener.name = std::move(name);
+        listener.name = name;
         listener.port = port;
-        listener.server = std::move(server);
-        listener.routed = routed;
-    };
-    auto plain = [&add](std::string name, int* port) {
-        auto server = std::make_unique<RoutedServer>();
-        RoutedServer* routed = server.get();
-        add(std::move(name), port, std::move(server), routed);
-    };
-    plain("app", &options_.http_port);
-    add("https", &options_.https_port, std::move(https), nullptr);
-    plain("star", &options_.star_port);
-    plain("piggy", &options_.piggy_port);
-    plain("panda", &options_.panda_port);
+        listener.server = std::make_unique<RoutedServer>();
+    }
     register_app_endpoints(*listeners_[0].server, context_);
     register_claim_endpoint(*listeners_[1].server, context_);
     register_session_service(*listeners_[2].server, context_, "star");
@@ -189,6 +173,8 @@ bool Simulator::start(std::string& error)
         if (port <= 0) {
             error = "cannot listen on " + url_host() + ":" + std::to_string(requested) + " (" + listener.name +
                     "): the port is taken or the address is not local";
+            for (const Listener& bound : listeners_)
+                if (bound.listening_socket != INVALID_SOCKET) ::close(bound.listening_socket);
             listeners_.clear();
             return false;
         }
@@ -204,45 +190,24 @@ bool Simulator::start(std::string& error)
                              requests_per_connection,
                              {request_head_bound, max_request_body}};
     for (Listener& listener : listeners_) {
-        if (!listener.routed) {
-            threads_.emplace_back([server = listener.server.get()] { server->listen_after_bind(); });
-            continue;
-        }
+        SSL_CTX* tls = listener.name == "https" ? tls_context_.get() : nullptr;
         listener.pool = std::make_unique<GrowingThreadPool>(options_.threads, options_.max_connections);
         listener.front =
-            std::make_unique<ConnectionFront>(listener.listening_socket, *listener.routed, *listener.pool, limits);
+            std::make_unique<ConnectionFront>(listener.listening_socket, *listener.server, *listener.pool, limits, tls);
         threads_.emplace_back([front = listener.front.get()] { front->run(); });
     }
-    // A server's stop() does nothing until its accept loop runs; waiting for the
-    // loops here means that a signal right after the ready line still stops them.
-    // A front's stop() holds at any time.
-    for (int waited = 0; waited < 1000; ++waited) {
-        bool all_running = true;
-        for (Listener& listener : listeners_)
-            all_running = all_running && (listener.front || listener.server->is_running());
-        if (all_running) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    error = "the servers did not start listening";
-    stop();
-    return false;
+    return true;
 }
 
 void Simulator::stop()
 {
     context_.stop.stop();
-    for (Listener& listener : listeners_) {
-        if (listener.front)
-            listener.front->stop();
-        else
-            listener.server->stop();
-    }
+    for (Listener& listener : listeners_) listener.front->stop();
     for (std::thread& thread : threads_)
         if (thread.joinable()) thread.join();
     threads_.clear();
     // The answers under way go out before the fronts close their connections.
-    for (Listener& listener : listeners_)
-        if (listener.pool) listener.pool->shutdown();
+    for (Listener& listener : listeners_) listener.pool->shutdown();
     listeners_.clear();
 }
 

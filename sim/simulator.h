@@ -34,13 +34,12 @@ public:
     const std::string& update_public_key() const { return context_.update_signature.public_key; }
 
 private:
-    // A plain HTTP port is served by a connection front over a pool of its
-    // own; the HTTPS port by the HTTP layer's own accept loop.
+    // Each port: the HTTP layer's routing, fed by a connection front over a
+    // pool of its own.
     struct Listener {
         std::string name;
         int* port = nullptr;
-        std::unique_ptr<httplib::Server> server;
-        RoutedServer* routed = nullptr;  // the server, when a front serves it
+        std::unique_ptr<RoutedServer> server;
         socket_t listening_socket = INVALID_SOCKET;
         std::unique_ptr<GrowingThreadPool> pool;  // declared before the front: destroyed after it
         std::unique_ptr<ConnectionFront> front;
@@ -54,6 +53,7 @@ private:
     SimContext context_;
     TlsFiles tls_;
     RequestLog log_;
+    TlsContext tls_context_{nullptr, &SSL_CTX_free};  // declared before the listeners: outlives them
     std::vector<Listener> listeners_;
     std::vector<std::thread> threads_;
 };

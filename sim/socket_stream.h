@@ -29,9 +29,13 @@ public:
     std::string take_unread();
     void set_read_deadline(Clock::time_point deadline) { read_deadline_ = deadline; }
 
-private:
+protected:
+    // Whether the socket became ready for the poll events before `until`.
     bool wait_for(short events, Clock::time_point until) const;
+    Clock::time_point read_deadline() const { return read_deadline_; }
+    Clock::time_point write_deadline() const { return Clock::now() + write_timeout_; }
 
+private:
     int fd_;
     std::string unread_;
     size_t unread_start_ = 0;
