@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -104,6 +105,48 @@ void post_click(HWND control)
 {
     PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+// Pumps until `done` holds and nothing is left in the queue; false when `limit` passed first.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!(done() && GetQueueStatus(QS_ALLINPUT) == 0)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ui_dispatch_message(message);
+        Sleep(5);
+    }
+    return true;
+}
+
+// Real input, as the system queues it: a key to the focused window, a click where the pointer is put.
+void send_key(WORD key)
+{
+    INPUT strokes[2]{};
+    for (INPUT& stroke : strokes) {
+        stroke.type = INPUT_KEYBOARD;
+        stroke.ki.wVk = key;
+    }
+    strokes[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, strokes, sizeof(INPUT));
+}
+
+void send_click_at(POINT screen)
+{
+    SetCursorPos(screen.x, screen.y);
+    INPUT presses[2]{};
+    for (INPUT& press : presses) press.type = INPUT_MOUSE;
+    presses[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    presses[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, presses, sizeof(INPUT));
+}
+
+POINT centre_on_screen(HWND window, RECT rect)
+{
+    POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(window, &centre);
+    return centre;
 }
 
 class Win32Form : public ::testing::Test {
@@ -253,6 +296,59 @@ TEST_F(Win32Form, EditBoxesAndListsKeepTheirTexts)
     EXPECT_EQ(form.text(14), "注：状态条");
     form.disable(0);
     EXPECT_FALSE(IsWindowEnabled(control(0)));
+}
+
+TEST_F(Win32Form, EveryRegionChoiceRunsTheHandlerOnce)
+{
+    const std::array<std::string_view, 6> regions{"请选择省份", "全国", "河北", "浙江", "陕西", "江苏"};
+    form.set_items(5, regions);
+    std::vector<int> runs;  // the chosen index at each run
+    form.on_event(5, [&] { runs.push_back(form.chosen_index(5)); });
+    HWND combo = control(5);
+    SetForegroundWindow(window);
+    SetFocus(combo);
+    ASSERT_TRUE(pump_until([&] { return GetFocus() == combo; }));
+
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof parts;
+    ASSERT_TRUE(GetComboBoxInfo(combo, &parts));
+    auto list_open = [&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    // Opens the list with a click on the box, then clicks an item of it.
+    auto click_item = [&](int item) {
+        RECT box;
+        GetClientRect(combo, &box);
+        send_click_at(centre_on_screen(combo, box));
+        ASSERT_TRUE(pump_until(list_open));
+        RECT place;
+        SendMessageW(parts.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&place));
+        send_click_at(centre_on_screen(parts.hwndList, place));
+    };
+    struct Choice {
+        const char* how;
+        std::function<void()> make;
+        int index;
+    };
+    const Choice choices[] = {
+        {"Down on the closed box", [] { send_key(VK_DOWN); }, 0},
+        {"Down again", [] { send_key(VK_DOWN); }, 1},
+        {"F4, Down, Down and Return in the open list",
+         [] {
+             for (WORD key : {VK_F4, VK_DOWN, VK_DOWN, VK_RETURN}) send_key(key);
+         },
+         3},
+        {"a click on an item of the open list", [&] { click_item(5); }, 5},
+        {"a click on the same item again", [&] { click_item(5); }, 5},
+        {"a click on another item", [&] { click_item(2); }, 2},
+    };
+    std::vector<int> expected;
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.how);
+        choice.make();
+        expected.push_back(choice.index);
+        ASSERT_TRUE(pump_until([&] { return runs.size() >= expected.size() && !list_open(); }));
+        EXPECT_EQ(runs, expected);
+        runs.resize(expected.size());
+    }
 }
 
 TEST_F(Win32Form, InputComingWhileAHandlerRunsIsDropped)
