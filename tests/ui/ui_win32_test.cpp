@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/png_encode.h"
@@ -451,6 +452,54 @@ void read_and_close_box_soon(SeenBox& seen, bool answer_yes)
     box_to_read = &seen;
     box_answer_yes = answer_yes;
     SetTimer(nullptr, 0, 300, read_and_close_box);
+}
+
+// The message box of this process that is on screen, waiting for it up to 10 s.
+HWND wait_for_shown_box()
+{
+    for (int i = 0; i < 1000; ++i) {
+        HWND box = FindWindowW(L"#32770", nullptr);
+        DWORD process = 0;
+        if (box != nullptr) GetWindowThreadProcessId(box, &process);
+        if (box != nullptr && process == GetCurrentProcessId() && IsWindowVisible(box)) return box;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+TEST_F(Win32Form, AClickMadeOnceAMessageBoxHasGoneCounts)
+{
+    std::atomic<bool> box_shown{false}, closed_by_click{false};
+    int clicks_after = 0;
+    form.on_event(0, [&] { form.message_box("请先选择模式！", std::nullopt); });
+    form.on_event(7, [&] { ++clicks_after; });
+    RECT radio;
+    GetClientRect(control(7), &radio);
+    const POINT radio_centre = centre_on_screen(control(7), radio);
+    // The user: presses the box's button, and once the box is off the screen
+    // clicks a radio button. (Closed by a message when the click missed it, so
+    // that the test ends.)
+    std::thread user([&] {
+        const HWND box = wait_for_shown_box();
+        if (box == nullptr) return;
+        box_shown = true;
+        Sleep(300);  // a user reads it first
+        const HWND ok = GetDlgItem(box, IDOK);
+        RECT face;
+        GetClientRect(ok, &face);
+        send_click_at(centre_on_screen(ok, face));
+        for (int i = 0; i < 500 && IsWindowVisible(box); ++i) Sleep(10);
+        closed_by_click = !IsWindowVisible(box);
+        if (!closed_by_click) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+        while (IsWindowVisible(box)) Sleep(5);
+        send_click_at(radio_centre);
+    });
+    SendMessageW(control(0), BM_CLICK, 0, 0);
+    user.join();
+    ASSERT_TRUE(box_shown);
+    EXPECT_TRUE(closed_by_click);
+    EXPECT_TRUE(pump_until([&] { return clicks_after == 1; }));
+    EXPECT_FALSE(ui_input_held());
 }
 
 TEST_F(Win32Form, MessageBoxesTakeTheCaptionRulesAndOpenOverTheWindow)
