@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -121,7 +122,7 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds lim
     return true;
 }
 
-// Real input, as the system queues it: a key to the focused window, a click where the pointer is put.
+// Real input, as the system queues it: a key to the focused window.
 void send_key(WORD key)
 {
     INPUT strokes[2]{};
@@ -133,21 +134,44 @@ void send_key(WORD key)
     SendInput(2, strokes, sizeof(INPUT));
 }
 
-void send_click_at(POINT screen)
-{
-    SetCursorPos(screen.x, screen.y);
-    INPUT presses[2]{};
-    for (INPUT& press : presses) press.type = INPUT_MOUSE;
-    presses[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    presses[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, presses, sizeof(INPUT));
-}
-
 POINT centre_on_screen(HWND window, RECT rect)
 {
     POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     ClientToScreen(window, &centre);
     return centre;
+}
+
+// Other test programs share the desktop: the click goes once `target` is what
+// the point shows (its window raised meanwhile), at the centre of `area` of its
+// client area (all of it when none is given). False when it never was.
+bool send_click_on(HWND target, std::optional<RECT> area = std::nullopt)
+{
+    RECT client;
+    GetClientRect(target, &client);
+    const POINT point = centre_on_screen(target, area.value_or(client));
+    const HWND root = GetAncestor(target, GA_ROOT);
+    for (int attempt = 0; WindowFromPoint(point) != target; ++attempt) {
+        if (attempt == 500) return false;
+        SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        Sleep(10);
+    }
+    SetCursorPos(point.x, point.y);
+    INPUT presses[2]{};
+    for (INPUT& press : presses) press.type = INPUT_MOUSE;
+    presses[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    presses[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, presses, sizeof(INPUT));
+    return true;
+}
+
+// Keys go to the foreground window: the form is made it first.
+void send_keys_to(HWND form, std::initializer_list<WORD> keys)
+{
+    for (int attempt = 0; attempt < 500 && GetForegroundWindow() != form; ++attempt) {
+        SetForegroundWindow(form);
+        Sleep(10);
+    }
+    for (WORD key : keys) send_key(key);
 }
 
 class Win32Form : public ::testing::Test {
@@ -306,9 +330,13 @@ TEST_F(Win32Form, EveryRegionChoiceRunsTheHandlerOnce)
     std::vector<int> runs;  // the chosen index at each run
     form.on_event(5, [&] { runs.push_back(form.chosen_index(5)); });
     HWND combo = control(5);
-    SetForegroundWindow(window);
-    SetFocus(combo);
-    ASSERT_TRUE(pump_until([&] { return GetFocus() == combo; }));
+    // Clear of where the other tests' windows open.
+    SetWindowPos(window, HWND_TOP, 480, 380, 0, 0, SWP_NOSIZE);
+    ASSERT_TRUE(pump_until([&] {
+        if (GetForegroundWindow() != window) SetForegroundWindow(window);
+        if (GetFocus() != combo) SetFocus(combo);
+        return GetFocus() == combo;
+    }));
 
     COMBOBOXINFO parts{};
     parts.cbSize = sizeof parts;
@@ -316,13 +344,11 @@ TEST_F(Win32Form, EveryRegionChoiceRunsTheHandlerOnce)
     auto list_open = [&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; };
     // Opens the list with a click on the box, then clicks an item of it.
     auto click_item = [&](int item) {
-        RECT box;
-        GetClientRect(combo, &box);
-        send_click_at(centre_on_screen(combo, box));
+        ASSERT_TRUE(send_click_on(combo));
         ASSERT_TRUE(pump_until(list_open));
         RECT place;
         SendMessageW(parts.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&place));
-        send_click_at(centre_on_screen(parts.hwndList, place));
+        ASSERT_TRUE(send_click_on(parts.hwndList, place));
     };
     struct Choice {
         const char* how;
@@ -330,11 +356,11 @@ TEST_F(Win32Form, EveryRegionChoiceRunsTheHandlerOnce)
         int index;
     };
     const Choice choices[] = {
-        {"Down on the closed box", [] { send_key(VK_DOWN); }, 0},
-        {"Down again", [] { send_key(VK_DOWN); }, 1},
+        {"Down on the closed box", [&] { send_keys_to(window, {VK_DOWN}); }, 0},
+        {"Down again", [&] { send_keys_to(window, {VK_DOWN}); }, 1},
         {"F4, Down, Down and Return in the open list",
-         [] {
-             for (WORD key : {VK_F4, VK_DOWN, VK_DOWN, VK_RETURN}) send_key(key);
+         [&] {
+             send_keys_to(window, {VK_F4, VK_DOWN, VK_DOWN, VK_RETURN});
          },
          3},
         {"a click on an item of the open list", [&] { click_item(5); }, 5},
@@ -454,14 +480,14 @@ void read_and_close_box_soon(SeenBox& seen, bool answer_yes)
     SetTimer(nullptr, 0, 300, read_and_close_box);
 }
 
-// The message box of this process that is on screen, waiting for it up to 10 s.
-HWND wait_for_shown_box()
+// The message box of the thread that is on screen, waiting for it up to 10 s.
+HWND wait_for_shown_box(DWORD thread)
 {
     for (int i = 0; i < 1000; ++i) {
-        HWND box = FindWindowW(L"#32770", nullptr);
-        DWORD process = 0;
-        if (box != nullptr) GetWindowThreadProcessId(box, &process);
-        if (box != nullptr && process == GetCurrentProcessId() && IsWindowVisible(box)) return box;
+        WindowSearch search{L"#32770", {}};
+        EnumThreadWindows(thread, note_window_of_class, reinterpret_cast<LPARAM>(&search));
+        for (HWND box : search.found)
+            if (IsWindowVisible(box)) return box;
         Sleep(10);
     }
     return nullptr;
@@ -473,26 +499,24 @@ TEST_F(Win32Form, AClickMadeOnceAMessageBoxHasGoneCounts)
     int clicks_after = 0;
     form.on_event(0, [&] { form.message_box("请先选择模式！", std::nullopt); });
     form.on_event(7, [&] { ++clicks_after; });
-    RECT radio;
-    GetClientRect(control(7), &radio);
-    const POINT radio_centre = centre_on_screen(control(7), radio);
+    SetWindowPos(window, HWND_TOP, 480, 660, 0, 0, SWP_NOSIZE);  // clear of where the other tests' windows open
+    const HWND radio = control(7);
+    const DWORD gui_thread = GetCurrentThreadId();
     // The user: presses the box's button, and once the box is off the screen
     // clicks a radio button. (Closed by a message when the click missed it, so
     // that the test ends.)
     std::thread user([&] {
-        const HWND box = wait_for_shown_box();
+        const HWND box = wait_for_shown_box(gui_thread);
         if (box == nullptr) return;
         box_shown = true;
         Sleep(300);  // a user reads it first
         const HWND ok = GetDlgItem(box, IDOK);
-        RECT face;
-        GetClientRect(ok, &face);
-        send_click_at(centre_on_screen(ok, face));
-        for (int i = 0; i < 500 && IsWindowVisible(box); ++i) Sleep(10);
+        if (send_click_on(ok))
+            for (int i = 0; i < 500 && IsWindowVisible(box); ++i) Sleep(10);
         closed_by_click = !IsWindowVisible(box);
         if (!closed_by_click) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
         while (IsWindowVisible(box)) Sleep(5);
-        send_click_at(radio_centre);
+        send_click_on(radio);
     });
     SendMessageW(control(0), BM_CLICK, 0, 0);
     user.join();
