@@ -8,6 +8,7 @@
 #include "common/http/web_request.h"
 #include "platform/net/net_settings.h"
 #include "tests/http/loopback_server.h"
+#include "tests/http/redirect_table.h"
 #include "tests/http/relay_proxy.h"
 #include "tests/http/tls_server.h"
 
@@ -431,6 +432,17 @@ TEST(WebRequestRedirect, CookieAndAuthorizationLinesStayWithTheFirstHost)
     EXPECT_NE(first.last_request().find("\r\nAuthorization: Basic eDp5\r\n"), std::string::npos);
     EXPECT_EQ(other.last_request(),
               "GET /land HTTP/1.1\r\nHost: " + other.host_port() + "\r\n" + agent_line + "X-Keep: 1\r\n\r\n");
+}
+
+TEST(WebRequestRedirect, NoFormAndNoCredentialsGoToAnotherOrigin)
+{
+    expect_redirect_table([](const RedirectTableRequest& request) {
+        std::string cookies = request.cookie;
+        return web_request(request.url, {.method = request.post ? 1 : 0,
+                                         .body = request.form,
+                                         .cookies = &cookies,
+                                         .extra_headers = "Authorization: " + request.authorization});
+    });
 }
 
 TEST(WebRequestRedirect, EndlessRedirectsStopAfterABoundedNumberOfHops)
