@@ -6,6 +6,7 @@
 #include "common/install/update_target.h"
 #include "common/json/json_document.h"
 #include "common/text/encoding.h"
+#include "common/text/shown_notice.h"
 #include "platform/shell/shell.h"
 #include "updater/client_restart.h"
 #include "updater/download_check.h"
@@ -93,7 +94,7 @@ void run_update(UpdateWindow& window)
         report_failure(window, "获取下载链接失败！");
         return;
     }
-    window.set_label(answer.get_text("data.notice"));
+    window.set_label(shown_notice(answer.get_text("data.notice")));
 
     download_expectations = {answer.get_text("data.sha256"), answer.get_text("data.signature"), update_public_key};
     if (!download_file(update_url, update_target_path(), &window, true)) {
