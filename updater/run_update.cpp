@@ -68,8 +68,7 @@ bool wait_until_target_is_free(UpdateWindow& window, const std::string& notice)
     window.set_caption(target_in_use);
     window.set_label(std::string(target_in_use) + "（关闭后将自动继续更新）");
     while (program_in_use(update_target_path())) {
-        if (wait_for_update_event([] { return update_cancelled.load(); }, std::chrono::milliseconds(500)))
-            return false;
+        if (wait_for_update_event([] { return update_cancelled.load(); }, std::chrono::milliseconds(500))) return false;
     }
     window.set_caption("正在更新...");
     window.set_label(notice);

@@ -38,7 +38,9 @@ void request_update_cancel()
 void wake_update_worker()
 {
     // Taking the lock orders the wake after a waiter's last look at its condition.
-    { std::lock_guard lock(worker_wake_mutex); }
+    {
+        std::lock_guard lock(worker_wake_mutex);
+    }
     worker_wake.notify_all();
 }
 

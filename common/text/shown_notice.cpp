@@ -8,7 +8,7 @@ std::string shown_notice(std::string_view notice)
 {
     std::string shown;
     shown.reserve(std::min(notice.size(), notice_shown_bytes) + notice_cut_mark.size() + 64);
-    std::size_t line_start = 0;               // in `shown`
+    std::size_t line_start = 0;                   // in `shown`
     std::size_t after_blank = std::string::npos;  // in `shown`: just after the line's last blank
     std::size_t at = 0;
     while (at < notice.size()) {

@@ -18,7 +18,7 @@ struct UiProgressFormLayout {
     UiRect bar;
     UiRect frame;  // the titled frame, in the window
     std::string_view frame_title;
-    UiRect label;  // the label, relative to the frame
+    UiRect label;     // the label, relative to the frame
     UiRect cancel{};  // the Cancel button, in the window; no button when its width is 0
     std::string_view cancel_text;
 };
