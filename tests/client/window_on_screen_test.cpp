@@ -211,7 +211,8 @@ TEST_P(NoticeOnScreen, WindowComesUpShowsTheNoticeAndAnswers)
     const RgbaImage log = client->screenshot(std::string("client_notice_") + GetParam().name);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(selected_left_button(log, origin), 4) << "the window did not follow the click";
-    EXPECT_GT(share(log, origin, middle_left, middle_top, middle_w, middle_h, dark), 0.01) << "no notice on the page";
+    // The empty page is all white (see above): text makes part of it not.
+    EXPECT_LT(share(log, origin, middle_left, middle_top, middle_w, middle_h, white), 0.95) << "no notice on the page";
     EXPECT_EQ(trimmed(client->session().run("xdotool getwindowname " + client->window())),
               reinterpret_cast<const char*>(u8"Marvoli - Pellik - 仅供学习交流 v2.02"));
 }
