@@ -8,6 +8,8 @@
 #include "common/json/json_document.h"
 #include "common/text/encoding.h"
 #include "common/text/shown_notice.h"
+#include "platform/net/http_address.h"
+#include "platform/net/net_settings.h"
 #include "platform/process/program_in_use.h"
 #include "platform/shell/shell.h"
 #include "updater/client_restart.h"
@@ -22,6 +24,8 @@ namespace {
 constexpr std::string_view update_failed = "更新失败！请联系管理员";
 constexpr std::string_view target_in_use = "程序仍在运行，请先关闭它";
 constexpr std::string_view update_cancelled_caption = "已取消更新";
+constexpr std::string_view ca_file_not_for_downloads =
+    "注意：本平台的文件下载不使用 ca_file 设置，HTTPS 下载地址的证书须由系统信任。";
 
 // A download the user cancelled may still be under way (a held connection ends
 // only with its deadline): it can no longer put anything in place, and the
@@ -165,6 +169,9 @@ void run_update(UpdateWindow& window)
             report_cancelled(window);
             return;
         }
+        // A server known only through ca_file cannot be reached by this platform's file download: say so.
+        if (!net_file_downloads_trust_extra_ca && !net_extra_ca_file().empty() && http_scheme_length(update_url) == 8)
+            window.set_label(notice + "\r\n\r\n" + std::string(ca_file_not_for_downloads));
         report_failure(window, update_failed);
         return;
     }

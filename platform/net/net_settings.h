@@ -42,3 +42,12 @@ std::string net_set_extra_ca_file(std::string_view path);
 std::string net_extra_ca_file();
 // The bytes read from the CA file; empty when none is set or it could not be read.
 std::string net_extra_ca_pem();
+
+// Whether downloads into files (download_to_file, the updater's) trust the CA
+// file too. On Windows they run through urlmon, which shows its caller nothing
+// of the server's chain to check, so there they trust the system's roots only.
+#ifdef _WIN32
+inline constexpr bool net_file_downloads_trust_extra_ca = false;
+#else
+inline constexpr bool net_file_downloads_trust_extra_ca = true;
+#endif

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/net/net_settings.h"
 #include "tests/updater/loopback_file_server_win32.h"
 #include "tests/updater/recording_update_window.h"
 #include "tests/updater/windows_test_files.h"
@@ -196,6 +197,22 @@ TEST_F(WorkerTest, RunningClientIsNamedAndWaitedFor)
     EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});
     EXPECT_TRUE(read_file(folder / "marvoli.exe") == new_client);
     EXPECT_EQ(window.labels().back(), "n");
+}
+
+// The platform's file download trusts the system's roots only: a failed
+// HTTPS download says that ca_file does not apply to it.
+TEST_F(WorkerTest, FailedHttpsDownloadWithACaFileSaysTheSettingDoesNotApply)
+{
+    const auto server = serve(sha256_hex(new_client));
+    server->set_post_answer(R"({"code":1,"data":{"notice":"n","updateurl":"https://127.0.0.1:1/file"}})");
+    std::ofstream(folder / "ca.pem") << "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n";
+    ASSERT_EQ(net_set_extra_ca_file(utf8(folder / "ca.pem")), "");
+    run_update(window);
+    net_set_extra_ca_file("");
+    EXPECT_EQ(window.messages(), std::vector<std::string>{update_failed});
+    ASSERT_FALSE(window.labels().empty());
+    EXPECT_NE(window.labels().back().find("ca_file"), std::string::npos) << window.labels().back();
+    EXPECT_EQ(read_file(folder / "marvoli.exe"), old_client);
 }
 
 }  // namespace
