@@ -81,8 +81,9 @@ AppInitOutcome run_app_init(MainWindow& window)
         updater_folder() + "/" + std::string(updater_program_stem) + std::string(executable_suffix);
     if (!file_exists(utf8_to_gbk(updater_path))) return AppInitOutcome::client_goes_on;
 
-    // Ending without an updater would leave the user with nothing to run.
-    if (!shell_open(updater_path, update_name)) {
+    // Ending without an updater would leave the user with nothing to run. The
+    // name goes quoted when it holds a blank, so that the updater gets it whole.
+    if (!shell_open(updater_path, update_name_parameter(update_name))) {
         window.message_box("无法启动更新程序！软件将继续运行，请联系管理员。");
         return AppInitOutcome::client_goes_on;
     }

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -173,6 +174,36 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
         << "the new client was not started";
     for (const auto& entry : fs::directory_iterator(install.path()))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+}
+
+// A name with Chinese characters and a blank travels from the real client to
+// the real updater whole, and the updater writes exactly that file beside it.
+TEST_F(UpdateOnScreen, ANameWithABlankIsWrittenExactly)
+{
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    namespace fs = std::filesystem;
+    fs::copy_file(MARVOLI_CLIENT_PATH, install.path() + "/marvoli");
+    fs::copy_file(MARVOLI_UPDATER_PATH, install.path() + "/update");
+    const std::string name = reinterpret_cast<const char*>(u8"新版 客户端");
+    const std::string new_program = "#!/bin/sh\nexit 0\n";
+    write_whole_file(scratch.path() + "/new-build", new_program);
+    ASSERT_TRUE(
+        sim.start(sim_args("127.0.21.4", state.path(),
+                           {"--version", "2.03", "--update-name", name, "--update-file", scratch.path() + "/new-build",
+                            "--write-conf", install.path() + "/marvoli.conf", "--request-log", "none"})))
+        << sim.stderr_text();
+
+    client = x.start({install.path() + "/marvoli"});
+    ASSERT_GT(client, 0);
+    const std::string written = install.path() + "/" + name;
+    EXPECT_TRUE(eventually([&] { return fs::exists(written) && read_whole_file(written) == new_program; }, 60s))
+        << "the named file was not written";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(install.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"marvoli", "marvoli.conf", "update", name};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 // The updater alone, against the test's own app-init endpoint: started as the

@@ -312,7 +312,20 @@ INSTANTIATE_TEST_SUITE_P(
                       NativeLine{"empty_quoted", L" \"\"", "[]\n"},
                       // The run time would make one argument a"b of this; the updater's rule ends it at the quote.
                       NativeLine{"backslash_quote_is_no_escape", L" a\\\"b\"", "[a\\]\n[b]\n"},
-                      NativeLine{"tab_separates", L"\tname\tnext", "[name]\n[next]\n"}),
+                      NativeLine{"tab_separates", L"\tname\tnext", "[name]\n[next]\n"},
+                      // UTF-16 arrives as the system's GBK, whatever the machine's ANSI code page.
+                      NativeLine{"chinese", L" \x65B0\x7248 x", "[新版]\n[x]\n"},
+                      NativeLine{"chinese_quoted_with_a_blank", L" \"\x65B0\x7248 \x5BA2\x6237\x7AEF\"",
+                                 "[新版 客户端]\n"},
+                      // What GBK lacks becomes 0x7F, a byte no name may hold, never a look-alike:
+                      // COM with a superscript one would otherwise be COM1.
+                      NativeLine{"superscript_digit", L" COM\x00B9 x", "[COM\x7F]\n[x]\n"},
+                      NativeLine{"outside_the_basic_plane", L" \"a\xD83D\xDE00 b\"", "[a\x7F b]\n"},
+                      NativeLine{"lone_surrogate",
+                                 L" a\xDC00"
+                                 L"b",
+                                 "[a\x7F"
+                                 "b]\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The start-up clean-up removes the staged files of updaters that have ended

@@ -108,7 +108,13 @@ TEST_P(RefusedName, WritesNothingAndAsksForNothing)
 
 INSTANTIATE_TEST_SUITE_P(Names, RefusedName,
                          ::testing::Values("..\\escape_client", "../escape_client", "c:escape", "update",
-                                           "marvoli.conf", "", "sub\\marvoli"),
+                                           "marvoli.conf", "", "sub\\marvoli",
+                                           // Devices, which the platform would open in place of a file.
+                                           "COM1", "AUX", "nul.txt", "CON.", "con .txt", "lpt9", "CONOUT$",
+                                           // The updater and the uninstaller in other letters are the same files.
+                                           "Update", "uPdAtE", "UNINSTALL",
+                                           // Names the platform refuses or changes.
+                                           "a?b", "new ", "marvoli."),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(WorkerTest, AWholeUpdateReplacesTheClientAndOffersTheNewOne)
