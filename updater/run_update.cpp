@@ -17,6 +17,7 @@
 namespace {
 
 constexpr std::string_view update_failed = "更新失败！请联系管理员";
+constexpr std::string_view update_timed_out = "更新失败！下载超时，请稍后再试";
 
 // Asks whether to start the client; true when it was asked for and started.
 bool offer_client(UpdateWindow& window, std::string_view question, bool skip_update)
@@ -97,7 +98,7 @@ void run_update(UpdateWindow& window)
 
     download_expectations = {answer.get_text("data.sha256"), answer.get_text("data.signature"), update_public_key};
     if (!download_file(update_url, update_target_path(), &window, true)) {
-        report_failure(window, update_failed);
+        report_failure(window, download_status.load() == download_timed_out ? update_timed_out : update_failed);
         return;
     }
     offer_client(window, "更新成功！是否现在打开新版软件？", false);

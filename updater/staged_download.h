@@ -6,14 +6,20 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/net/download.h"
 #include "updater/download_check.h"
 #include "updater/download_status_callback.h"
+
+// How long the whole download of an update may take, redirects included: ten
+// minutes. Tests set a shorter one.
+inline constexpr long update_download_deadline_default_ms = 10 * 60 * 1000;
+extern long update_download_deadline_ms;
 
 // Downloads `url` into a staged file "<target>.part<process id>-<number>",
 // reports the progress to `callback`, lets `verifier` decide on the arrived
 // file and moves it over `target` (a file-system path). Returns 0 on success,
-// otherwise a failure code; then no staged file is left and `target` is as it
-// was.
+// download_timed_out when update_download_deadline_ms passed first, otherwise
+// another failure code; then no staged file is left and `target` is as it was.
 std::int32_t staged_download(const std::string& url, const std::string& target, DownloadStatusCallback& callback,
                              DownloadVerifier& verifier);
 

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,6 +41,13 @@ std::optional<ExchangeRequest> plain_get(std::string_view url)
 bool succeeded(const ExchangeResult& result)
 {
     return result.transport_ok && result.answer_received && result.status >= 200 && result.status < 300;
+}
+
+// A file is the body of a 200 answer, as sent.
+bool file_arrived(const ExchangeResult& result)
+{
+    return result.transport_ok && result.answer_received && result.status == 200 &&
+           !has_content_encoding(result.header_block);
 }
 
 struct FileClose {
@@ -173,9 +182,19 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
             options.progress(count, total);
         }
     };
+    request->total_timeout_ms = options.total_timeout_ms;
+    const auto started = std::chrono::steady_clock::now();
     const ExchangeResult result = run_exchange(*request);
     const bool closed = temporary.close();
-    if (!succeeded(result) || write_failed || too_large || !closed) {
+    // The exchange's own deadline counts whole milliseconds from a moment a
+    // little later than `started`, so it can end a hair before the full time.
+    constexpr long timer_slack_ms = 20;
+    if (!result.transport_ok && options.total_timeout_ms > 0 &&
+        std::chrono::steady_clock::now() - started >=
+            std::chrono::milliseconds(std::max(0L, options.total_timeout_ms - timer_slack_ms))) {
+        return download_timed_out;
+    }
+    if (!file_arrived(result) || write_failed || too_large || !closed) {
         return download_failed;
     }
     temporary.take_permissions_of(target);

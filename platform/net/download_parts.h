@@ -17,3 +17,7 @@ std::optional<long> temporary_file_owner(std::string_view name);
 // ended lines), when it has one that is a plain decimal number and the body is not
 // sent in chunks.
 std::optional<std::uint64_t> announced_length(const std::string& header_block);
+
+// True when the final answer's header block names a Content-Encoding other than
+// "identity": its body is not the resource's bytes as they are.
+bool has_content_encoding(const std::string& header_block);
