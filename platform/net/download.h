@@ -32,10 +32,10 @@ inline constexpr std::int32_t download_timed_out = static_cast<std::int32_t>(0x8
 // final count as both values when the download succeeded.
 using DownloadProgress = std::function<void(std::uint64_t count, std::uint64_t total)>;
 
-// Downloads `url` into the file `path`. The data goes into a temporary file beside
-// it that replaces `path` only when the download succeeded, so a failed download
-// leaves an existing file as it was. The new file keeps the permissions of the file
-// it replaces (new files get the usual default). Returns download_ok or download_failed.
+// Downloads `url` into the file `path` (a file-system path: UTF-8 on Windows). The data goes into a temporary file
+// beside it that replaces `path` only when the download succeeded, so a failed download leaves an existing file as it
+// was. The new file keeps the permissions of the file it replaces (new files get the usual default). Returns
+// download_ok or download_failed.
 std::int32_t download_to_file(std::string_view url, std::string_view path, const DownloadProgress& progress = {});
 
 // What a download has put into its temporary file, for a caller that decides

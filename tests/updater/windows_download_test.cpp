@@ -20,6 +20,11 @@
 #include <random>
 #include <thread>
 
+#include <shlobj.h>
+
+#include "common/http/web_request.h"
+#include "platform/net/download.h"
+#include "platform/net/net_settings.h"
 #include "platform/process/native_command_line.h"
 #include "platform/process/process_liveness.h"
 #include "tests/updater/loopback_file_server_win32.h"
@@ -182,24 +187,166 @@ TEST_P(FailedDownloadKeepsTheOldClient, ByteForByteWithNothingLeftBehind)
     EXPECT_FALSE(download(server.url(std::string("/") + shape.name), expectations));
     EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    // A redirect loop is left after as many hops as every other request may
+    // take; the cancel reaches the platform's transfer a hop or two late.
+    if (!served.redirect_to.empty()) EXPECT_LE(server.gets(), 2 * (net_max_redirects + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailedDownloadKeepsTheOldClient,
-    ::testing::Values(FailedDownload{"cut_body", {.cut_after = 100 * 1024}, true, false},
-                      FailedDownload{"length_shorter_than_the_file", {.announced_length = 150 * 1024}, true, false},
-                      FailedDownload{"wrong_digest", {}, false, false},
-                      // The platform's download takes an error page for the file: only the digest stops it.
-                      FailedDownload{"error_page", {.body = "<html>no such file</html>", .status = 404}, true, false},
-                      FailedDownload{"signature_missing", {}, true, true}),
+    ::testing::Values(
+        FailedDownload{"cut_body", {.cut_after = 100 * 1024}, true, false},
+        FailedDownload{"length_shorter_than_the_file", {.announced_length = 150 * 1024}, true, false},
+        FailedDownload{"wrong_digest", {}, false, false},
+        // The platform's download takes an error page for the file: only the digest stops it.
+        FailedDownload{"error_page", {.body = "<html>no such file</html>", .status = 404}, true, false},
+        FailedDownload{"signature_missing", {}, true, true},
+        // Only the body of a 200 answer is the file, whatever else vouches for it.
+        FailedDownload{"status_203", {.status = 203}, true, false},
+        FailedDownload{"status_206", {.status = 206, .extra_headers = "Content-Range: bytes 0-1/2\r\n"}, true, false},
+        FailedDownload{"status_500", {.status = 500}, true, false},
+        // Encoded bytes are not the program, even under a digest taken over them.
+        FailedDownload{"gzip_encoded", {.extra_headers = "Content-Encoding: gzip\r\n"}, true, false},
+        FailedDownload{"deflate_encoded", {.extra_headers = "Content-Encoding: deflate\r\n"}, true, false},
+        FailedDownload{"redirect_loop", {.redirect_to = "/redirect_loop"}, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(InstallFolder, NothingButADigestOrSignatureVouchesForTheFile)
+// The transfer vouches for a body whose length it announced and that arrived
+// whole; a body that ended with the connection, or fell short of what was
+// announced, needs its digest. An empty body is never installed.
+struct VouchedBody {
+    const char* name;
+    ServedFile served;  // its body, when it has none: the new client
+    bool with_digest;   // data.sha256 is the new client's
+    bool installed;
+};
+
+void PrintTo(const VouchedBody& c, std::ostream* out) { *out << c.name; }
+
+class TransferVouchesForTheBody : public InstallFolder, public ::testing::WithParamInterface<VouchedBody> {};
+
+TEST_P(TransferVouchesForTheBody, OrTheOldClientStays)
 {
-    LoopbackFileServer server({.body = random_bytes(64 * 1024, 3)});
-    EXPECT_FALSE(download(server.url("/unchecked"), digest_only("")));
+    const VouchedBody& shape = GetParam();
+    const std::string new_client = random_bytes(200 * 1024, 3);
+    ServedFile served = shape.served;
+    if (served.body.empty() && !served.announced_length) served.body = new_client;
+    LoopbackFileServer server(served);
+    EXPECT_EQ(download(server.url(std::string("/") + shape.name),
+                       digest_only(shape.with_digest ? sha256_hex(new_client) : "")),
+              shape.installed);
+    EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(shape.installed ? new_client : old_client));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, TransferVouchesForTheBody,
+    ::testing::Values(VouchedBody{"whole_with_length", {}, false, true},
+                      VouchedBody{"whole_with_length_and_digest", {}, true, true},
+                      VouchedBody{"whole_by_close_without_length", {.send_length = false}, false, false},
+                      VouchedBody{"whole_by_close_with_digest", {.send_length = false}, true, true},
+                      VouchedBody{"cut_without_digest", {.cut_after = 100 * 1024}, false, false},
+                      VouchedBody{"length_longer_than_body", {.announced_length = 300 * 1024}, false, false},
+                      VouchedBody{"empty_with_zero_length", {.announced_length = 0}, false, false},
+                      VouchedBody{"empty_by_close", {.announced_length = 0, .send_length = false}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An announced length past the cap ends the download at once, not after the
+// whole body has come.
+TEST_F(InstallFolder, ALengthPastTheCapIsRefusedBeforeTheBodyComes)
+{
+    const std::string body = random_bytes(32 * 1024 * 1024, 8);
+    LoopbackFileServer server({.body = body, .announced_length = update_size_cap + 1, .pause_between_chunks_ms = 1});
+    EXPECT_FALSE(download(server.url("/past_the_cap"), digest_only(sha256_hex(body))));
+    EXPECT_LT(server.body_bytes_sent(), body.size() / 2);
     EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// A body that keeps trickling in is stopped by the download's overall deadline.
+TEST_F(InstallFolder, ADownloadPastItsDeadlineStopsAndSaysSo)
+{
+    const std::string new_client = random_bytes(4 * 1024 * 1024, 9);
+    LoopbackFileServer server({.body = new_client, .pause_between_chunks_ms = 20});
+    update_download_deadline_ms = 500;
+    const bool installed = download(server.url("/trickle"), digest_only(sha256_hex(new_client)));
+    update_download_deadline_ms = update_download_deadline_default_ms;
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(download_status.load(), download_timed_out);
+    EXPECT_LT(server.body_bytes_sent(), new_client.size());
+    EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// The digest is taken while the body arrives: the verifier has seen bytes
+// before the server has sent them all.
+TEST_F(InstallFolder, TheBytesAreSeenWhileTheyArrive)
+{
+    const std::string body = random_bytes(2 * 1024 * 1024, 10);
+    LoopbackFileServer server({.body = body, .pause_between_chunks_ms = 5});
+    std::uint64_t seen = 0;
+    std::uint64_t seen_before_the_end = 0;
+    std::string digest_input;
+    const FileDownloadOptions options{.on_data = [&](const char* data, std::size_t length) {
+        seen += length;
+        if (server.body_bytes_sent() < body.size()) seen_before_the_end = seen;
+        digest_input.append(data, length);
+    }};
+    EXPECT_EQ(download_to_file(server.url("/seen_as_it_comes"), utf8(target), options), download_ok);
+    EXPECT_GT(seen_before_the_end, 0u);
+    EXPECT_EQ(seen, body.size());
+    EXPECT_TRUE(digest_input == body);
+    EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(body));
+}
+
+// Every file in the user's internet cache.
+std::vector<fs::path> internet_cache_files()
+{
+    wchar_t folder[MAX_PATH] = {};
+    std::vector<fs::path> files;
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_INTERNET_CACHE, nullptr, 0, folder))) return files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->is_regular_file(error)) files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The files among `after` that are not in `before` and hold `content`.
+std::vector<fs::path> new_copies(const std::vector<fs::path>& before, const std::vector<fs::path>& after,
+                                 const std::string& content)
+{
+    std::vector<fs::path> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    std::erase_if(added, [&](const fs::path& file) {
+        const std::string held = read_file(file);
+        return held.empty() || content.find(held.substr(0, 1024)) == std::string::npos;
+    });
+    return added;
+}
+
+// Neither the updater's download (whole or cut off) nor an app-init POST
+// leaves its answer in the internet cache, even when the server allows it.
+TEST_F(InstallFolder, NoAnswerStaysInTheInternetCache)
+{
+    const std::string new_client = random_bytes(256 * 1024, 11);
+    const std::string post_answer =
+        R"({"code":1,"data":{"notice":")" + std::string(4096, 'n') + std::to_string(::GetCurrentProcessId()) + R"("}})";
+    for (const std::size_t cut : {std::string::npos, std::size_t{100 * 1024}}) {
+        SCOPED_TRACE(cut == std::string::npos ? "whole" : "cut");
+        LoopbackFileServer server({.body = new_client, .cut_after = cut, .cacheable = true});
+        server.set_post_answer(post_answer);
+        const std::vector<fs::path> before = internet_cache_files();
+        EXPECT_EQ(download(server.url(cut == std::string::npos ? "/cacheable_whole" : "/cacheable_cut"),
+                           digest_only(sha256_hex(new_client))),
+                  cut == std::string::npos);
+        const Bytes answer = web_request(server.url("/api/app/appinit/"), {.method = 1, .body = "safecode=x"});
+        EXPECT_EQ(std::string(answer.begin(), answer.end()), post_answer);
+        const std::vector<fs::path> after = internet_cache_files();
+        EXPECT_EQ(new_copies(before, after, new_client), std::vector<fs::path>{});
+        EXPECT_EQ(new_copies(before, after, post_answer), std::vector<fs::path>{});
+    }
 }
 
 // A program file that runs is open without leave to delete or replace it.
@@ -343,10 +490,8 @@ TEST_F(InstallFolder, StartUpCleanUpRemovesOnlyTheStagedFilesOfEndedUpdaters)
     close_handles(running);
 }
 
-// URLDownloadToFile fills the platform's download cache and writes the named
-// file only once the body is whole, so an updater killed mid-download has no
-// staged file yet: the old client stays, and the folder holds nothing new,
-// neither then nor after the next start's clean-up.
+// An updater killed mid-download leaves the old client whole; what it had
+// staged beside it goes at the next start's clean-up.
 TEST_F(InstallFolder, AnUpdaterKilledMidDownloadLeavesTheOldClientAndNothingElse)
 {
     const std::string new_client = random_bytes(4 * 1024 * 1024, 6);
@@ -365,7 +510,6 @@ TEST_F(InstallFolder, AnUpdaterKilledMidDownloadLeavesTheOldClientAndNothingElse
     close_handles(probe);
     EXPECT_FALSE(process_is_running(probe.info.dwProcessId));
     EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
-    EXPECT_EQ(leftovers(), std::vector<std::string>{});
 
     remove_stale_staged_files(utf8(folder));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
