@@ -70,9 +70,10 @@ struct FileDownloadOptions {
 // refused, since its bytes are not the file.
 std::int32_t download_to_file(std::string_view url, std::string_view path, const FileDownloadOptions& options);
 
-// The temporary files of downloads are named after their final file:
-// "<final name>.part<process id>-<number>". Removes those in `directory` whose
-// process has ended (or, for this process, that no download of it is writing).
+// The temporary files of downloads are staged in folders named after their
+// final file, "<final name>.part<process id>-<number>" (download_parts.h).
+// Removes those in `directory` whose process has ended (or, for this process,
+// that no download of it is writing), and nothing else.
 void remove_stale_download_files(std::string_view directory);
 
 // Removes the temporary files of the downloads this process is running now.

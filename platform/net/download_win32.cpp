@@ -72,21 +72,28 @@ bool process_has_ended(long pid)
     return ended;
 }
 
-// A new, empty temporary file beside the final one, removed again unless it was
-// put in the final file's place.
+// A new, empty temporary file in a new staging folder beside the final one;
+// file and folder are removed again unless the file was put in the final
+// file's place, and then the emptied folder goes.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::wstring& final_path)
     {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::wstring path = final_path + wide_path(temporary_marker) +
-                                      std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+            const std::wstring folder = final_path + wide_path(temporary_marker) +
+                                        std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+            if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+                if (GetLastError() == ERROR_ALREADY_EXISTS) {
+                    continue;
+                }
+                return;
+            }
+            folder_ = folder;
+            folder_slot_ = in_flight_files.add(folder_);
+            const std::wstring path = folder + L"\\" + wide_path(staged_file_name);
             HANDLE file =
                 CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-                continue;
-            }
             if (file != INVALID_HANDLE_VALUE) {
                 CloseHandle(file);
                 path_ = path;
@@ -101,6 +108,10 @@ public:
             DeleteFileW(path_.c_str());
         }
         in_flight_files.remove(slot_);
+        if (!folder_.empty()) {
+            RemoveDirectoryW(folder_.c_str());
+        }
+        in_flight_files.remove(folder_slot_);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -115,9 +126,11 @@ public:
     }
 
 private:
+    std::wstring folder_;
     std::wstring path_;
     bool placed_ = false;
     int slot_ = -1;
+    int folder_slot_ = -1;
 };
 
 // Hands the bytes of the file at `path` from `offset` on to `on_data`, in
@@ -500,18 +513,24 @@ void remove_stale_download_files(std::string_view directory)
         return;
     }
     do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        // A staging folder is a real folder, never a link to one elsewhere.
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             continue;
         }
         const std::optional<long> owner = temporary_file_owner(utf8_path(found.cFileName));
         if (!owner) {
             continue;
         }
-        const std::wstring file = folder + L"\\" + found.cFileName;
-        const bool stale = *owner == static_cast<long>(GetCurrentProcessId()) ? !in_flight_files.contains(file)
+        const std::wstring staging = folder + L"\\" + found.cFileName;
+        const bool stale = *owner == static_cast<long>(GetCurrentProcessId()) ? !in_flight_files.contains(staging)
                                                                               : process_has_ended(*owner);
-        if (stale) {
-            DeleteFileW(file.c_str());
+        const std::wstring staged = staging + L"\\" + wide_path(staged_file_name);
+        const DWORD attributes = GetFileAttributesW(staged.c_str());
+        if (stale && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+            DeleteFileW(staged.c_str())) {
+            RemoveDirectoryW(staging.c_str());  // stays when anything else is in it
         }
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -519,5 +538,7 @@ void remove_stale_download_files(std::string_view directory)
 
 void remove_unfinished_download_files()
 {
+    // Files first, then their emptied folders, whatever slots they were given.
     in_flight_files.remove_all([](const wchar_t* path) { DeleteFileW(path); });
+    in_flight_files.remove_all([](const wchar_t* path) { RemoveDirectoryW(path); });
 }

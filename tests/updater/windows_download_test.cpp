@@ -479,10 +479,16 @@ TEST_F(InstallFolder, StartUpCleanUpRemovesOnlyTheStagedFilesOfEndedUpdaters)
 
     const std::string kept = "marvoli.exe.part" + std::to_string(running.info.dwProcessId) + "-1";
     for (const std::string& name : {kept, "marvoli.exe.part" + std::to_string(ended_pid) + "-1",
-                                    "marvoli.exe.part" + std::to_string(ended_pid) + "-2"})
-        std::ofstream(folder / name, std::ios::binary) << "partial";
+                                    "marvoli.exe.part" + std::to_string(ended_pid) + "-2"}) {
+        fs::create_directory(folder / name);
+        std::ofstream(folder / name / "staged-download", std::ios::binary) << "partial";
+    }
+    // A file of the user's with the name of a staging folder is no staged download.
+    const std::string users = "MARVOLI.exe.part" + std::to_string(ended_pid) + "-3";
+    std::ofstream(folder / users, std::ios::binary) << "mine";
     remove_stale_staged_files(utf8(folder));
-    EXPECT_EQ(leftovers(), (std::vector<std::string>{"elsewhere", kept}));
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{users, "elsewhere", kept}));
+    EXPECT_EQ(read_file(folder / users), "mine");
     EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
 
     ::TerminateProcess(running.info.hProcess, 9);
