@@ -347,7 +347,8 @@ public:
             *additional = nullptr;
         }
         take_answer(static_cast<long>(status), headers);
-        return status_ == 200 ? S_OK : E_ABORT;  // only a 200 answer is downloaded
+        // Only a 200 answer, as sent and within the cap, is downloaded.
+        return answer_is_wanted() ? S_OK : E_ABORT;
     }
 
 private:
@@ -393,7 +394,14 @@ private:
                 info->Release();
             }
         }
-        return status_ == 200 && !has_content_encoding(header_block_);
+        return answer_is_wanted();
+    }
+
+    bool answer_is_wanted()
+    {
+        const std::optional<std::uint64_t> length = ::announced_length(header_block_);
+        too_large_ = too_large_ || (length && *length > options_.size_cap);
+        return status_ == 200 && !has_content_encoding(header_block_) && !too_large_;
     }
 
     const FileDownloadOptions& options_;

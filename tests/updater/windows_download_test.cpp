@@ -252,11 +252,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // An announced length past the cap ends the download at once, not after the
-// whole body has come.
+// whole body has come. (Under wine the platform's transfer still reads what
+// is at hand after a cancel, so the body comes at a pace it can run dry of.)
 TEST_F(InstallFolder, ALengthPastTheCapIsRefusedBeforeTheBodyComes)
 {
-    const std::string body = random_bytes(32 * 1024 * 1024, 8);
-    LoopbackFileServer server({.body = body, .announced_length = update_size_cap + 1, .pause_between_chunks_ms = 1});
+    const std::string body = random_bytes(4 * 1024 * 1024, 8);
+    LoopbackFileServer server({.body = body, .announced_length = update_size_cap + 1, .pause_between_chunks_ms = 20});
     EXPECT_FALSE(download(server.url("/past_the_cap"), digest_only(sha256_hex(body))));
     EXPECT_LT(server.body_bytes_sent(), body.size() / 2);
     EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
