@@ -12,11 +12,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/download.h"
@@ -242,7 +245,19 @@ public:
     }
 
     bool too_large() const { return too_large_; }
-    bool timed_out() const { return timed_out_; }
+    bool timed_out() const { return timed_out_.load(); }
+    std::chrono::steady_clock::time_point deadline() const { return deadline_; }
+
+    // Cancels the bind once the deadline has passed; called from another thread
+    // while the transfer is silent and no notification comes to check it.
+    void cancel_at_deadline()
+    {
+        std::lock_guard lock(binding_mutex_);
+        timed_out_.store(true);
+        if (binding_ != nullptr) {
+            binding_->Abort();
+        }
+    }
     bool too_many_redirects() const { return too_many_redirects_; }
     long status() const { return status_; }
     const std::string& header_block() const { return header_block_; }
@@ -275,15 +290,17 @@ public:
     // IBindStatusCallback
     HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding* binding) override
     {
+        std::lock_guard lock(binding_mutex_);
         binding_ = binding;
+        binding_->AddRef();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnProgress(ULONG count, ULONG total, ULONG status, LPCWSTR text) override
     {
-        if (std::chrono::steady_clock::now() >= deadline_) {
-            timed_out_ = true;
+        if (timed_out_.load() || std::chrono::steady_clock::now() >= deadline_) {
+            timed_out_.store(true);
             return E_ABORT;
         }
         // Each hop of a redirect chain is a request of its own.
@@ -321,6 +338,10 @@ public:
     }
     HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override
     {
+        std::lock_guard lock(binding_mutex_);
+        if (binding_ != nullptr) {
+            binding_->Release();
+        }
         binding_ = nullptr;
         return S_OK;
     }
@@ -407,14 +428,52 @@ private:
     const FileDownloadOptions& options_;
     CacheFileFollower& cache_file_;
     std::chrono::steady_clock::time_point deadline_;
+    std::mutex binding_mutex_;  // over binding_ as the deadline watch reads it
     IBinding* binding_ = nullptr;
     std::uint64_t last_count_ = 0, last_total_ = 0;
     long requests_ = 0, redirects_ = 0;
     bool too_large_ = false;
-    bool timed_out_ = false;
+    std::atomic<bool> timed_out_{false};
     bool too_many_redirects_ = false;
     long status_ = 0;
     std::string header_block_;
+};
+
+// Cancels the bind when its deadline passes, from a thread of its own: a
+// server that has gone silent sends no notification that could check it.
+class DeadlineWatch {
+public:
+    explicit DeadlineWatch(DownloadCallback& callback)
+    {
+        if (callback.deadline() == std::chrono::steady_clock::time_point::max()) {
+            return;
+        }
+        thread_ = std::thread([this, &callback] {
+            std::unique_lock lock(mutex_);
+            if (!ended_changed_.wait_until(lock, callback.deadline(), [this] { return ended_; })) {
+                callback.cancel_at_deadline();
+            }
+        });
+    }
+    ~DeadlineWatch()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        ended_changed_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    DeadlineWatch(const DeadlineWatch&) = delete;
+    DeadlineWatch& operator=(const DeadlineWatch&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_changed_;
+    bool ended_ = false;
+    std::thread thread_;
 };
 
 // COM on this thread for the bind, unless the thread already has it.
@@ -479,7 +538,11 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
     // for: an entry from before must not stand in for the answer, and neither
     // the entry nor its file may stay once the download has ended.
     DeleteUrlCacheEntryW(wide_url.c_str());
-    const HRESULT result = URLDownloadToFileW(nullptr, wide_url.c_str(), temporary.path().c_str(), 0, &callback);
+    HRESULT result = S_OK;
+    {
+        const DeadlineWatch watch(callback);
+        result = URLDownloadToFileW(nullptr, wide_url.c_str(), temporary.path().c_str(), 0, &callback);
+    }
     cache_file.remove();
     DeleteUrlCacheEntryW(wide_url.c_str());
     if (callback.timed_out()) {

@@ -124,6 +124,7 @@ void LoopbackFileServer::answer(std::uintptr_t socket_value)
     const std::size_t to_send = std::min(file_.body.size(), file_.cut_after);
     constexpr std::size_t chunk = 16 * 1024;
     for (std::size_t at = 0; at < to_send && !stopping_.load(); at += chunk) {
+        while (at >= file_.hold_after && !stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!send_all(connection, file_.body.data() + at, std::min(chunk, to_send - at))) return;
         body_bytes_sent_.fetch_add(std::min(chunk, to_send - at));
         if (file_.pause_between_chunks_ms > 0)

@@ -21,6 +21,7 @@ struct ServedFile {
     std::string extra_headers{};  // more header lines, each ended by CR LF
     bool cacheable = false;       // false: the answer says Cache-Control: no-store
     std::string redirect_to{};    // not empty: every GET is answered with a 302 to this path of the server
+    std::size_t hold_after = std::string::npos;  // after this many body bytes, nothing more until the server goes
 };
 
 class LoopbackFileServer {

@@ -279,6 +279,20 @@ TEST_F(InstallFolder, ADownloadPastItsDeadlineStopsAndSaysSo)
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
+// A server that goes silent halfway is left at the deadline too.
+TEST_F(InstallFolder, ASilentServerIsLeftAtTheDeadline)
+{
+    const std::string new_client = random_bytes(1024 * 1024, 12);
+    LoopbackFileServer server({.body = new_client, .hold_after = 256 * 1024});
+    update_download_deadline_ms = 500;
+    const bool installed = download(server.url("/silent"), digest_only(sha256_hex(new_client)));
+    update_download_deadline_ms = update_download_deadline_default_ms;
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(download_status.load(), download_timed_out);
+    EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
 // The digest is taken while the body arrives: the verifier has seen bytes
 // before the server has sent them all.
 TEST_F(InstallFolder, TheBytesAreSeenWhileTheyArrive)
