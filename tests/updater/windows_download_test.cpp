@@ -163,29 +163,40 @@ TEST_F(InstallFolder, ANewClientReplacesTheOldOneWithTheBarRunningToTheEnd)
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
-struct FailedDownload {
+// What the app-init answer says of the file beside its address.
+enum class Digest { none, right, wrong };
+
+// One answer to the download and whether the new client is installed from it.
+// The transfer vouches for a body of a 200 answer whose length it announced and
+// that arrived whole; a body that ended with the connection needs its digest.
+// A cut, short, empty, encoded or non-200 body is never installed.
+struct DownloadCase {
     const char* name;
-    ServedFile served;  // its body, when it has none: the new client
-    bool right_digest;  // data.sha256 is the new client's
-    bool signature_required;
+    ServedFile served;  // its body, unless `empty`: the new client
+    Digest digest;
+    bool installed;
+    bool empty = false;
+    bool signature_required = false;
 };
 
-void PrintTo(const FailedDownload& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.name; }
 
-class FailedDownloadKeepsTheOldClient : public InstallFolder, public ::testing::WithParamInterface<FailedDownload> {};
+class DownloadOutcome : public InstallFolder, public ::testing::WithParamInterface<DownloadCase> {};
 
-TEST_P(FailedDownloadKeepsTheOldClient, ByteForByteWithNothingLeftBehind)
+TEST_P(DownloadOutcome, InstallsOnlyAWholeBodyAndElseKeepsTheOldClient)
 {
-    const FailedDownload& shape = GetParam();
+    const DownloadCase& shape = GetParam();
     const std::string new_client = random_bytes(200 * 1024, 2);
     ServedFile served = shape.served;
-    if (served.body.empty()) served.body = new_client;
+    if (served.body.empty() && !shape.empty) served.body = new_client;
     LoopbackFileServer server(served);
-    DownloadExpectations expectations = digest_only(shape.right_digest ? sha256_hex(new_client) : std::string(64, '0'));
+    DownloadExpectations expectations = digest_only(shape.digest == Digest::none    ? ""
+                                                    : shape.digest == Digest::right ? sha256_hex(new_client)
+                                                                                    : std::string(64, '0'));
     if (shape.signature_required)
         expectations.public_key = "MCowBQYDK2VwAyEAGb9ECWmEzf6FQbrBZ9w7lshQhqowtrbLDFw4rXAxZuE=";
-    EXPECT_FALSE(download(server.url(std::string("/") + shape.name), expectations));
-    EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
+    EXPECT_EQ(download(server.url(std::string("/") + shape.name), expectations), shape.installed);
+    EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(shape.installed ? new_client : old_client));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
     // A redirect loop is left after as many hops as every other request may
     // take; the cancel reaches the platform's transfer a hop or two late.
@@ -193,62 +204,30 @@ TEST_P(FailedDownloadKeepsTheOldClient, ByteForByteWithNothingLeftBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, FailedDownloadKeepsTheOldClient,
+    Answers, DownloadOutcome,
     ::testing::Values(
-        FailedDownload{"cut_body", {.cut_after = 100 * 1024}, true, false},
-        FailedDownload{"length_shorter_than_the_file", {.announced_length = 150 * 1024}, true, false},
-        FailedDownload{"wrong_digest", {}, false, false},
-        // The platform's download takes an error page for the file: only the digest stops it.
-        FailedDownload{"error_page", {.body = "<html>no such file</html>", .status = 404}, true, false},
-        FailedDownload{"signature_missing", {}, true, true},
+        DownloadCase{"whole_with_length", {}, Digest::none, true},
+        DownloadCase{"whole_with_length_and_digest", {}, Digest::right, true},
+        DownloadCase{"whole_by_close_without_length", {.send_length = false}, Digest::none, false},
+        DownloadCase{"whole_by_close_with_digest", {.send_length = false}, Digest::right, true},
+        DownloadCase{"cut_without_digest", {.cut_after = 100 * 1024}, Digest::none, false},
+        DownloadCase{"cut_with_digest", {.cut_after = 100 * 1024}, Digest::right, false},
+        DownloadCase{"length_longer_than_body", {.announced_length = 300 * 1024}, Digest::none, false},
+        DownloadCase{"length_shorter_than_the_file", {.announced_length = 150 * 1024}, Digest::right, false},
+        DownloadCase{"empty_with_zero_length", {}, Digest::none, false, true},
+        DownloadCase{"empty_by_close", {.send_length = false}, Digest::none, false, true},
+        DownloadCase{"wrong_digest", {}, Digest::wrong, false},
+        DownloadCase{"signature_missing", {}, Digest::right, false, false, true},
         // Only the body of a 200 answer is the file, whatever else vouches for it.
-        FailedDownload{"status_203", {.status = 203}, true, false},
-        FailedDownload{"status_206", {.status = 206, .extra_headers = "Content-Range: bytes 0-1/2\r\n"}, true, false},
-        FailedDownload{"status_500", {.status = 500}, true, false},
+        DownloadCase{"error_page", {.body = "<html>no such file</html>", .status = 404}, Digest::none, false},
+        DownloadCase{"status_203", {.status = 203}, Digest::right, false},
+        DownloadCase{
+            "status_206", {.status = 206, .extra_headers = "Content-Range: bytes 0-1/2\r\n"}, Digest::right, false},
+        DownloadCase{"status_500", {.status = 500}, Digest::right, false},
         // Encoded bytes are not the program, even under a digest taken over them.
-        FailedDownload{"gzip_encoded", {.extra_headers = "Content-Encoding: gzip\r\n"}, true, false},
-        FailedDownload{"deflate_encoded", {.extra_headers = "Content-Encoding: deflate\r\n"}, true, false},
-        FailedDownload{"redirect_loop", {.redirect_to = "/redirect_loop"}, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// The transfer vouches for a body whose length it announced and that arrived
-// whole; a body that ended with the connection, or fell short of what was
-// announced, needs its digest. An empty body is never installed.
-struct VouchedBody {
-    const char* name;
-    ServedFile served;  // its body, when it has none: the new client
-    bool with_digest;   // data.sha256 is the new client's
-    bool installed;
-};
-
-void PrintTo(const VouchedBody& c, std::ostream* out) { *out << c.name; }
-
-class TransferVouchesForTheBody : public InstallFolder, public ::testing::WithParamInterface<VouchedBody> {};
-
-TEST_P(TransferVouchesForTheBody, OrTheOldClientStays)
-{
-    const VouchedBody& shape = GetParam();
-    const std::string new_client = random_bytes(200 * 1024, 3);
-    ServedFile served = shape.served;
-    if (served.body.empty() && !served.announced_length) served.body = new_client;
-    LoopbackFileServer server(served);
-    EXPECT_EQ(download(server.url(std::string("/") + shape.name),
-                       digest_only(shape.with_digest ? sha256_hex(new_client) : "")),
-              shape.installed);
-    EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(shape.installed ? new_client : old_client));
-    EXPECT_EQ(leftovers(), std::vector<std::string>{});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Bodies, TransferVouchesForTheBody,
-    ::testing::Values(VouchedBody{"whole_with_length", {}, false, true},
-                      VouchedBody{"whole_with_length_and_digest", {}, true, true},
-                      VouchedBody{"whole_by_close_without_length", {.send_length = false}, false, false},
-                      VouchedBody{"whole_by_close_with_digest", {.send_length = false}, true, true},
-                      VouchedBody{"cut_without_digest", {.cut_after = 100 * 1024}, false, false},
-                      VouchedBody{"length_longer_than_body", {.announced_length = 300 * 1024}, false, false},
-                      VouchedBody{"empty_with_zero_length", {.announced_length = 0}, false, false},
-                      VouchedBody{"empty_by_close", {.announced_length = 0, .send_length = false}, false, false}),
+        DownloadCase{"gzip_encoded", {.extra_headers = "Content-Encoding: gzip\r\n"}, Digest::right, false},
+        DownloadCase{"deflate_encoded", {.extra_headers = "Content-Encoding: deflate\r\n"}, Digest::right, false},
+        DownloadCase{"redirect_loop", {.redirect_to = "/redirect_loop"}, Digest::right, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An announced length past the cap ends the download at once, not after the
