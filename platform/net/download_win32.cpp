@@ -558,8 +558,12 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
     if (!rest) {
         return download_failed;
     }
+    // The bytes seen must be the staged file's, all of them.
     const std::uint64_t written = cache_file.handed() + *rest;
-    if (written > options.size_cap) {
+    WIN32_FILE_ATTRIBUTE_DATA staged{};
+    if (!GetFileAttributesExW(temporary.path().c_str(), GetFileExInfoStandard, &staged) ||
+        ((static_cast<std::uint64_t>(staged.nFileSizeHigh) << 32) | staged.nFileSizeLow) != written ||
+        written > options.size_cap) {
         return download_failed;
     }
     if (options.accept &&

@@ -22,6 +22,7 @@
 #include "tests/updater/windows_test_files.h"
 #include "updater/download_status_callback.h"
 #include "updater/run_update.h"
+#include "updater/staged_download.h"
 #include "updater/update_state.h"
 
 namespace fs = std::filesystem;
@@ -59,9 +60,11 @@ protected:
         fs::remove_all(folder, error);
     }
 
-    std::unique_ptr<LoopbackFileServer> serve(const std::string& sha256)
+    // `served` shapes the answer to the download; its body is the new client.
+    std::unique_ptr<LoopbackFileServer> serve(const std::string& sha256, ServedFile served = {})
     {
-        auto server = std::make_unique<LoopbackFileServer>(ServedFile{.body = new_client});
+        served.body = new_client;
+        auto server = std::make_unique<LoopbackFileServer>(served);
         // The answer names the server's own address, known once it listens.
         const std::string file = "/" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
         server->set_post_answer(R"({"code":1,"data":{"version":"2.03","name":"marvoli","notice":"n","updateurl":")" +
@@ -131,6 +134,20 @@ TEST_F(WorkerTest, AFailedUpdateStartsTheOldClientWithoutHandOff)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(read_file(started), "1");
     EXPECT_EQ(window.ended(), 1);
+}
+
+// A download that does not end within the deadline fails with a message that
+// says so, and the old client stays as it was.
+TEST_F(WorkerTest, ADownloadPastTheDeadlineSaysSoAndKeepsTheOldClient)
+{
+    const auto server = serve(sha256_hex(new_client), {.hold_after = 64 * 1024});
+    update_download_deadline_ms = 500;
+    run_update(window);
+    update_download_deadline_ms = update_download_deadline_default_ms;
+    EXPECT_EQ(window.messages(), std::vector<std::string>{"更新失败！下载超时，请稍后再试"});
+    EXPECT_EQ(window.questions(), std::vector<std::string>{restart_question});
+    EXPECT_EQ(read_file(folder / "marvoli.exe"), old_client);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"marvoli.conf", "marvoli.exe"}));
 }
 
 }  // namespace
