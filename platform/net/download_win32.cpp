@@ -252,10 +252,19 @@ public:
     // while the transfer is silent and no notification comes to check it.
     void cancel_at_deadline()
     {
-        std::lock_guard lock(binding_mutex_);
-        timed_out_.store(true);
-        if (binding_ != nullptr) {
-            binding_->Abort();
+        IBinding* binding = nullptr;
+        {
+            std::lock_guard lock(binding_mutex_);
+            timed_out_.store(true);
+            binding = binding_;
+            if (binding != nullptr) {
+                binding->AddRef();
+            }
+        }
+        // Outside the lock: the cancel may call back into this object.
+        if (binding != nullptr) {
+            binding->Abort();
+            binding->Release();
         }
     }
     bool too_many_redirects() const { return too_many_redirects_; }
