@@ -3,7 +3,9 @@
 // that reports progress, keeps the size cap, the deadline and the bound on
 // redirects (by cancelling the bind), sees the final answer's status and
 // headers (IHttpNegotiate, or the binding's IWinInetHttpInfo) and hands the
-// body's bytes on from the platform's cache file as they arrive.
+// body's bytes on from the platform's cache file as they arrive. (Wine's
+// urlmon reads on after a cancel for as long as data keeps coming at once; the
+// download fails all the same, only later.)
 // Addresses are GBK texts and paths UTF-8, handed to the W calls as UTF-16.
 
 #include <urlmon.h>
