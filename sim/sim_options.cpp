@@ -254,7 +254,7 @@ Access codes and sessions
   --session-ttl S        seconds a login session and its QR code live (default 180)
   --max-sessions N       sessions kept at most (default 10000)
   --threads N            worker threads per listening port kept ready (default 16)
-  --max-connections N    connections per port served at once; more threads start
+  --max-connections N    requests per port answered at once; more threads start
                          when all are busy (default 256, at least --threads)
 Faults
   --fault TARGET=FAULT   every answer of TARGET misbehaves; repeatable. TARGET is one

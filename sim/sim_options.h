@@ -37,7 +37,7 @@ struct SimOptions {
     std::vector<std::pair<CodeKind, std::string>> codes;
     std::string tls_cert, tls_key, tls_ca;
     int threads = 16;                   // workers per port kept ready
-    std::size_t max_connections = 256;  // connections per port served at once
+    std::size_t max_connections = 256;  // requests per port answered at once
     bool show_help = false;
 };
 
