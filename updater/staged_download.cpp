@@ -21,8 +21,7 @@ std::int32_t staged_download(const std::string& url, const std::string& target, 
         .on_data = [&verifier](const char* data, std::size_t length) { verifier.observe(data, length); },
         .accept =
             [&verifier](const ArrivedFile& file) {
-                return verifier.accepts(file) && make_program_executable(file.path) &&
-                       verifier.program_comes_up(file.path);
+                return verifier.accepts(file) && make_program_executable(file.path);
             }};
     return download_to_file(url, target, options);
 }

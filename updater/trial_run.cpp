@@ -1,17 +1,13 @@
 #include "updater/trial_run.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include "common/install/self_check.h"
 #include "platform/process/program_trial.h"
 #include "updater/program_file.h"
+#include "updater/refusal_note.h"
 
 namespace {
-
-// Written by the download thread, read by the worker once that thread has ended.
-std::mutex failure_lock;
-std::optional<ProgramTrialResult> failed_trial;
 
 // A signal's number as it is; a status of Windows in hex, the form it is looked up in.
 std::string code_text(std::uint32_t code)
@@ -48,20 +44,6 @@ bool staged_program_passes_trial(const std::string& path)
         trial = run_program_trial(path, self_check_switch, trial_run_limit);
         if (trial.passed()) return true;
     }
-    const std::lock_guard lock(failure_lock);
-    failed_trial = trial;
+    note_refusal(describe(trial));
     return false;
-}
-
-void forget_trial_failure()
-{
-    const std::lock_guard lock(failure_lock);
-    failed_trial.reset();
-}
-
-std::optional<std::string> trial_failure_text()
-{
-    const std::lock_guard lock(failure_lock);
-    if (!failed_trial) return std::nullopt;
-    return describe(*failed_trial);
 }

@@ -6,19 +6,11 @@
 // switch fails too.
 
 #include <chrono>
-#include <optional>
 #include <string>
 
 inline constexpr std::chrono::seconds trial_run_limit{10};
 
 // Runs the staged program `path` (a file-system path) in check mode, made
 // executable first where the platform needs that. True when it passed; a
-// failure is kept for trial_failure_text().
+// failure is noted as the refusal's reason (updater/refusal_note.h).
 bool staged_program_passes_trial(const std::string& path);
-
-// Forgets the failure of an earlier trial (a download starts).
-void forget_trial_failure();
-
-// Why the latest trial refused the new client, as the updater's failure text
-// (GBK); nothing when no trial failed since the download started.
-std::optional<std::string> trial_failure_text();

@@ -87,6 +87,11 @@ SigningKey new_signing_key()
     return {std::string(reinterpret_cast<char*>(private_bytes), private_length), base64(public_bytes, public_length)};
 }
 
+std::string base64_of(const std::string& bytes)
+{
+    return base64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 std::string signature_base64(const SigningKey& key, const std::string& message)
 {
     std::unique_ptr<EVP_PKEY, KeyFree> pkey(EVP_PKEY_new_raw_private_key(

@@ -25,3 +25,5 @@ struct SigningKey {
 };
 SigningKey new_signing_key();
 std::string signature_base64(const SigningKey& key, const std::string& message);
+// Base64 by OpenSSL, independent of the updater's own decoder.
+std::string base64_of(const std::string& bytes);
