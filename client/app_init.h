@@ -25,7 +25,6 @@ enum class AppInitOutcome {
 // the updater could not be started.
 AppInitOutcome run_app_init(MainWindow& window);
 
-
 // The folder in which the client looks for the updater, as a file-system path:
 // the client's own folder. Tests point it at a folder of their own.
 using UpdaterFolderReader = std::string (*)();

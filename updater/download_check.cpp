@@ -56,10 +56,9 @@ bool DownloadVerifier::meets_expectations(const ArrivedFile& file)
     const bool statement_checked = !expected_.public_key.empty();
     const std::string digest = digest_checked || statement_checked ? sha256_hex(digest_->sha256.finish()) : "";
     if (digest_checked && !same_hex(digest, expected_.sha256)) return false;
-    if (statement_checked &&
-        !statement_vouches_for({expected_.statement, expected_.statement_signature, expected_.public_key,
-                                expected_.name, expected_.version},
-                               file.size, digest))
+    if (statement_checked && !statement_vouches_for({expected_.statement, expected_.statement_signature,
+                                                     expected_.public_key, expected_.name, expected_.version},
+                                                    file.size, digest))
         return false;
     const bool whole = file.announced_length && *file.announced_length == file.size;
     return whole || digest_checked || statement_checked;

@@ -15,8 +15,8 @@
 #include "updater/client_restart.h"
 #include "updater/download_check.h"
 #include "updater/download_status_callback.h"
-#include "updater/staged_download.h"
 #include "updater/refusal_note.h"
+#include "updater/staged_download.h"
 #include "updater/update_state.h"
 #include "updater/update_window.h"
 
