@@ -39,6 +39,9 @@ AllowSkipFiles off
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
+; The system's dialog face, which a Chinese Windows maps to its Chinese font
+; (the language file names 宋体 itself, which not every system has by that name).
+SetFont /LANG=${LANG_SIMPCHINESE} "MS Shell Dlg" 9
 
 ; The installer's own version resource (the uninstaller is written from it).
 VIProductVersion "${VERSION_NUMBERS}"
