@@ -60,29 +60,92 @@ start_program() {
   timeout 60 xdotool search --sync --name "$2" >/dev/null || fail "$1 showed no window \"$2\""
 }
 # Fails unless every program started here has ended (a process that has ended
-# but is not yet reaped is a zombie).
+# but is not yet reaped is a zombie), and no window of the programs is left
+# (the finish page starts a client of its own).
 all_ended() {
   local pid
   for pid in "${started[@]}"; do
     [[ ! -e /proc/$pid || $(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null) == Z ]] || fail "$1: process $pid still runs"
   done
   started=()
+  timeout 30 bash -c 'while xdotool search --name "^(Marvoli - |在线更新)" >/dev/null; do sleep 0.1; done' ||
+    fail "$1: a window of the client or the updater is still open"
 }
 
-# Again over the running programs: ended, replaced (the old files are marked
-# by their date), the user's settings kept.
+# xdotool's key sends to the window itself; on a server without a window manager
+# it complains about the input focus, harmlessly.
+press() { xdotool key --window "$1" "$2" 2>/dev/null; }
+# Waits at most a minute for a process started here to end; its status is then $status.
+wait_end() {
+  timeout 60 tail --pid="$1" -f /dev/null || fail "$2 did not end"
+  status=0
+  wait "$1" || status=$?
+}
+replaced() { [[ $(stat -c %Y "$install_dir/$1") -gt $(date -d 2000-01-02 +%s) ]]; }
+
+# Run by the user over the running client, the installer asks to close it:
+# Cancel leaves everything as it was; Retry while it still runs asks again;
+# Retry once it has ended installs, and the finish page's 运行 Marvoli starts
+# the new client. The wizard's title ends in a space, its message box's does not.
+touch -d 2000-01-01 "$install_dir/marvoli.exe"
+start_program marvoli.exe "Marvoli - "
+client=${started[0]}
+ask_over_running_client() {
+  wine "$installer" >/dev/null 2>&1 &
+  installer_run=$!
+  wizard=$(timeout 60 xdotool search --sync --name "^Marvoli $version 安装 \$" | head -n1)
+  [[ -n $wizard ]] || fail "the installer showed no wizard"
+  press "$wizard" Return  # 安装 on the folder page
+  wait_for_question
+}
+wait_for_question() {
+  question=$(timeout 60 xdotool search --sync --name "^Marvoli $version 安装\$" | head -n1)
+  [[ -n $question ]] || fail "the installer did not ask to close the running client"
+}
+ask_over_running_client
+press "$question" Escape  # 取消
+wait_end "$installer_run" "the installer, cancelled,"
+((status == 1)) || fail "cancelling ended the installer with $status, not 1"
+! replaced marvoli.exe || fail "cancelling replaced marvoli.exe"
+[[ -e /proc/$client ]] || fail "cancelling ended the client"
+ask_over_running_client
+press "$question" Return  # 重试, while the client still runs
+asked_first=$question
+for ((i = 0; i < 600; i++)); do
+  question=$(xdotool search --name "^Marvoli $version 安装\$" 2>/dev/null | head -n1) || true
+  [[ -n $question && $question != "$asked_first" ]] && break
+  sleep 0.1
+done
+[[ -n $question && $question != "$asked_first" ]] || fail "Retry while the client still ran did not ask again"
+kill "$client"
+wait "$client" || true
+started=()
+press "$question" Return  # 重试
+for ((i = 0; i < 300; i++)); do replaced marvoli.exe && break; sleep 0.2; done
+replaced marvoli.exe || fail "retrying once the client had ended did not replace marvoli.exe"
+# The finish page comes after the files: Enter is 完成 once it is there.
+while [[ -e /proc/$installer_run ]] && ! xdotool search --name "^Marvoli - " >/dev/null; do
+  press "$wizard" Return || true
+  sleep 0.5
+done
+timeout 60 xdotool search --sync --name "^Marvoli - " >/dev/null || fail "the finish page did not start the client"
+wait_end "$installer_run" "the installer, retried,"
+((status == 0)) || fail "the installer, retried, ended with $status"
+echo "installer_round_trip: run over the running client it asked to close it, then installed and started the client"
+
+# Silently over the running programs: ended, replaced (the old files are
+# marked by their date), the user's settings kept.
 echo "# the user's line" >>"$install_dir/marvoli.conf"
 touch -d 2000-01-01 "$install_dir/marvoli.exe" "$install_dir/update.exe"
-start_program marvoli.exe "Marvoli - "
 start_program update.exe "在线更新"
 wine "$installer" /S || fail "the installation over the running programs failed ($?)"
 all_ended "the installation over the running programs"
 for file in marvoli.exe update.exe; do
-  [[ $(stat -c %Y "$install_dir/$file") -gt $(date -d 2000-01-02 +%s) ]] || fail "the old $file was left in place"
+  replaced "$file" || fail "the old $file was left in place"
 done
 grep -q "^# the user's line" "$install_dir/marvoli.conf" || fail "the reinstallation overwrote marvoli.conf"
 wineserver -w
-echo "installer_round_trip: installed again over the running client and updater, which it ended and replaced"
+echo "installer_round_trip: installed silently over the running client and updater, which it ended and replaced"
 
 # The uninstaller runs from a copy of itself: wait for every process of the prefix.
 start_program marvoli.exe "Marvoli - "
