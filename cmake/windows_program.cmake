@@ -3,7 +3,7 @@
 # Makes <target> a Windows program as both of ours are: a GUI program with no
 # console; its resource script (icon, manifest, version) compiled in; the
 # programs' manifest (client/windows/marvoli.manifest) filled in with its name
-# and the version as <target>.manifest beside it; and the image made for
+# and the version as <target>.exe.manifest in its build folder; and the image made for
 # address space layout randomisation and no-execute data: relocatable
 # (--dynamicbase keeps the .reloc section), DEP-compatible, and on x86-64
 # randomised over the whole 64-bit space. The icon, marvoli.ico, is drawn by
@@ -13,7 +13,7 @@ function(marvoli_windows_program target)
   cmake_parse_arguments(PARSE_ARGV 1 program "" "RC;MANIFEST_NAME;DESCRIPTION" "")
   set(manifest_name ${program_MANIFEST_NAME})
   set(manifest_description ${program_DESCRIPTION})
-  set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+  set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.exe.manifest)
   configure_file(${PROJECT_SOURCE_DIR}/client/windows/marvoli.manifest ${manifest} @ONLY)
 
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)

@@ -7,7 +7,7 @@
 #   40, 48, 64 and 256 pixels; DYNAMIC_BASE and NX_COMPAT, and HIGH_ENTROPY_VA
 #   on x86-64;
 # - the two programs besides: a .reloc section (what ASLR moves them with),
-#   their manifest (common controls 6, PerMonitorV2, asInvoker), no DWARF, and
+#   their manifest (the version, common controls 6, PerMonitorV2, asInvoker), no DWARF, and
 #   a debug link to their symbols, kept beside them in the build.
 #   check_windows_programs.sh TRIPLE VERSION VERSION_NUMBERS RELEASE_DIR INSTALLER
 set -euo pipefail
@@ -58,7 +58,8 @@ for program in marvoli update; do
   description="Marvoli client"
   [[ $program == update ]] && description="Marvoli updater"
   check_common "$file" "$program.exe" "$description"
-  for text in 'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' '>PerMonitorV2' \
+  for text in "version=\"\"$numbers\"\" processorArchitecture" \
+    'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' '>PerMonitorV2' \
     'requestedExecutionLevel level=""asInvoker""'; do
     has "$RESOURCES" "$text" || fail "$program.exe" "its manifest lacks $text"
   done
