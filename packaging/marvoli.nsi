@@ -25,6 +25,7 @@ OutFile "${OUTPUT}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
+BrandingText "${PRODUCT} ${VERSION}"
 ; A file that cannot be written fails the installation: never "done" over an old program.
 AllowSkipFiles off
 
