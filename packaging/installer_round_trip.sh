@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs a Marvoli installer silently into a fresh Wine prefix and checks what
-# it put where and its uninstall entry; installs it again over a running client
-# and updater, which it must end and replace; uninstalls it silently while the
-# client runs and checks that nothing of it is left: the files of the prefix's
-# drive and its registry are compared with a snapshot taken before the
-# installation. The programs' windows go to an X server of the script's own.
+# it put where and its uninstall entry; runs it as a user would over a running
+# client (it asks to close it: Cancel, Retry, then the finish page starts the
+# client); installs it silently over the running client and updater, which it
+# must end and replace; runs the uninstaller as a user over the running client
+# (it asks; Cancel keeps everything) and then silently, and checks that nothing
+# of it is left: the files of the prefix's drive and its registry are compared
+# with a snapshot taken before the installation. The programs' windows go to an
+# X server of the script's own.
 #   installer_round_trip.sh INSTALLER.exe   (named marvoli-<version>-<system>-setup.exe)
 set -euo pipefail
 if [[ -z ${MARVOLI_ROUND_TRIP_DISPLAY:-} ]]; then
@@ -148,7 +151,20 @@ wineserver -w
 echo "installer_round_trip: installed silently over the running client and updater, which it ended and replaced"
 
 # The uninstaller runs from a copy of itself: wait for every process of the prefix.
+# Run by the user while the client runs, it asks too, and Cancel keeps all.
 start_program marvoli.exe "Marvoli - "
+wine "$install_dir/uninstall.exe"
+wizard=$(timeout 60 xdotool search --sync --name "^Marvoli $version 卸载 \$" | head -n1)
+[[ -n $wizard ]] || fail "the uninstaller showed no wizard"
+press "$wizard" Return  # 卸载 on the confirmation page
+question=$(timeout 60 xdotool search --sync --name "^Marvoli $version 卸载\$" | head -n1)
+[[ -n $question ]] || fail "the uninstaller did not ask to close the running client"
+press "$question" Escape  # 取消
+timeout 60 bash -c "while xdotool search --name '^Marvoli $version 卸载' >/dev/null; do sleep 0.1; done" ||
+  fail "the uninstaller, cancelled, did not end"
+[[ -f $install_dir/marvoli.exe ]] || fail "the cancelled uninstallation removed marvoli.exe"
+wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the cancelled uninstallation removed the uninstall entry"
+[[ -e /proc/${started[0]} ]] || fail "the cancelled uninstallation ended the client"
 wine "$install_dir/uninstall.exe" /S
 wineserver -w
 all_ended "the uninstallation"
@@ -160,4 +176,4 @@ fi
 if wine reg query "$uninstall_key" >/dev/null 2>&1; then
   fail "the uninstall entry $uninstall_key is still there"
 fi
-echo "installer_round_trip: uninstalled while the client ran; nothing left"
+echo "installer_round_trip: uninstalled while the client ran (asked, it was cancelled first); nothing left"
