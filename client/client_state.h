@@ -5,9 +5,9 @@
 #include <string>
 
 #include "client/services/qr_pictures.h"
-#include "common/install/release_version.h"
 #include "common/regex/regex_object.h"
 #include "common/settings/settings.h"
+#include "marvoli_version.h"
 
 extern std::string app_version;
 extern std::string app_init_url;
@@ -29,8 +29,7 @@ extern RegexObject client_regex;
 // What 图片框1 shows for each page, and when each page's QR code came.
 extern QrPictures qr_pictures;
 
-// The client and the updater of a release carry the same version.
-inline constexpr const char* client_version = release_version;
+inline constexpr const char* client_version = MARVOLI_VERSION_TEXT;  // "marvoli_version.h"
 
 // Takes the settings as the client's: the hosts and URLs of the services, and
 // ca_file as a CA trusted besides the system's for every HTTPS exchange.

@@ -4,7 +4,10 @@
 
 #include <string_view>
 
-inline constexpr const char* release_version = "2.02";
+#include "marvoli_version.h"
+
+// project(VERSION) in the top-level CMakeLists.txt.
+inline constexpr const char* release_version = MARVOLI_VERSION_TEXT;
 
 // True when `announced` sorts after `own` byte by byte (unsigned; a proper
 // prefix sorts first).
