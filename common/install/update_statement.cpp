@@ -10,6 +10,7 @@ std::optional<std::string_view> value_of(std::string_view line, std::string_view
 {
     if (line.size() <= key.size() + 1 || !line.starts_with(key) || line[key.size()] != ' ') return std::nullopt;
     const std::string_view value = line.substr(key.size() + 1);
+    if (value.front() == ' ') return std::nullopt;  // one blank after the key, not more
     for (const char c : value)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
     return value;

@@ -10,7 +10,8 @@
 //   sha256 <the file's SHA-256, 64 lower-case hex digits>
 //
 // Nothing else: no blank lines, no carriage returns, no other fields, each
-// key followed by exactly one blank and a value that is not empty.
+// key followed by exactly one blank and a value that is not empty and does
+// not begin with a blank.
 
 #include <cstdint>
 #include <optional>
