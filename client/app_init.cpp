@@ -11,6 +11,7 @@
 #include "common/json/json_document.h"
 #include "common/settings/settings.h"
 #include "common/text/encoding.h"
+#include "common/text/shown_notice.h"
 #include "platform/shell/shell.h"
 
 namespace {
@@ -59,7 +60,7 @@ AppInitOutcome run_app_init(MainWindow& window)
     answer.parse(utf8_to_gbk(web_request(app_init_url, {.method = HttpMethod::post, .body = "safecode=" + app_key})));
     const std::string version = answer.get_text("data.version");
     update_name = answer.get_text("data.name");
-    window.replace_text(Control::编辑框_更新记录, answer.get_text("data.notice"));
+    window.replace_text(Control::编辑框_更新记录, shown_notice(answer.get_text("data.notice")));
     const bool skip_update = update_skipped_this_run();
     if (skip_update) add_update_log_line(window, "上次更新失败，已打开原来的软件，本次不检查更新。");
 

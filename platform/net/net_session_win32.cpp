@@ -24,6 +24,7 @@
 
 #include "platform/base/gbk_search.h"
 #include "platform/base/percent_encoding.h"
+#include "platform/net/ca_file_trust_win32.h"
 #include "platform/net/net_session.h"
 #include "platform/net/net_session_backend.h"
 #include "platform/net/redirect_rule.h"
@@ -311,7 +312,14 @@ bool net_send_request(NetRequest& request, std::string_view header_text, const B
         add_request_lines(hop_request, hop, agent, http_proxy);
         void* data = hop_body != nullptr && !hop_body->empty() ? const_cast<std::uint8_t*>(hop_body->data()) : nullptr;
         const DWORD size = hop_body != nullptr ? static_cast<DWORD>(hop_body->size()) : 0;
+        if (hop.address.secure) {
+            wininet_allow_unknown_root(hop_request, hop.address.host);
+        }
         if (!HttpSendRequestA(hop_request, nullptr, 0, data, size)) {
+            return false;
+        }
+        // With a CA file set, nothing of an answer counts before its server's chain checked out.
+        if (hop.address.secure && !wininet_server_trusted(hop_request, hop.address.host)) {
             return false;
         }
         const long status = query_status(hop_request);
