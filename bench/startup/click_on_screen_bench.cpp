@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/startup/wine_bench_prefix.h"
 #include "client/window/main_window_layout.h"
 #include "tests/client/client_sim.h"
 #include "tests/client/x_session.h"
@@ -107,7 +108,8 @@ std::string zbar_read(const std::string& pixels, int width, int height, int stri
     using namespace zbar;
     std::vector<unsigned char> grey(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) grey[y * width + x] = static_cast<unsigned char>(pixels[y * stride + x * 4 + 1]);
+        for (int x = 0; x < width; ++x)
+            grey[y * width + x] = static_cast<unsigned char>(pixels[y * stride + x * 4 + 1]);
     zbar_image_scanner_t* scanner = zbar_image_scanner_create();
     zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
     zbar_image_t* image = zbar_image_create();
@@ -175,8 +177,8 @@ double click_to_qr_ms(Display* display, const Target& target)
 
 bool find_window(XSession& session, Display* display, Target& target, const std::string& class_pattern)
 {
-    target.window = trimmed_first_line(
-        session.run("xdotool search --sync --onlyvisible --classname '" + class_pattern + "'", 90));
+    target.window =
+        trimmed_first_line(session.run("xdotool search --sync --onlyvisible --classname '" + class_pattern + "'", 90));
     if (target.window.empty()) return false;
     Window child;
     XTranslateCoordinates(display, std::stoul(target.window), DefaultRootWindow(display), 0, 0, &target.x, &target.y,
@@ -266,27 +268,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const std::string peer_arguments = "http://" + sim.address() + ":5959 " + bench_code + " " +
-                                       point(peer_x, peer_y) + " " +
-                                       rect_arguments(window_rect(Control::按钮_获取二维码_星星)) + " " +
+    const std::string peer_arguments = "http://" + sim.address() + ":5959 " + bench_code + " " + point(peer_x, peer_y) +
+                                       " " + rect_arguments(window_rect(Control::按钮_获取二维码_星星)) + " " +
                                        rect_arguments(window_rect(Control::图片框1));
     pid_t server = -1;
     std::vector<std::string> client_command{MARVOLI_CLIENT_PATH}, peer_command{MARVOLI_FLTK_PEER_PATH};
     std::string client_class = "^marvoli$", peer_class = "^click_peer$";
     if (under_wine) {
-        // A prefix of the bench's own unless one is given: never the user's.
-        const char* cache = std::getenv("XDG_CACHE_HOME");
-        const char* home = std::getenv("HOME");
-        const std::filesystem::path cache_folder =
-            cache != nullptr ? std::filesystem::path(cache)
-                             : std::filesystem::path(home != nullptr ? home : "/tmp") / ".cache";
-        ::setenv("WINEPREFIX", (cache_folder / "marvoli-wine-bench").c_str(), 0);
-        ::setenv("WINEDEBUG", "-all", 1);
-        ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        use_bench_wine_prefix();
         // One wine server for both programs, stopped at the end with everything it ran.
         server = session.start({"wineserver", "--foreground", "--persistent"});
-        client_command = {"wine", std::filesystem::absolute(args[1]).string()};
-        peer_command = {"wine", std::filesystem::absolute(args[2]).string()};
+        client_command = wine_command(args[1]);
+        peer_command = wine_command(args[2]);
         client_class = "^" + std::filesystem::path(args[1]).filename().string() + "$";
         peer_class = "^" + std::filesystem::path(args[2]).filename().string() + "$";
         for (std::string* pattern : {&client_class, &peer_class}) {
@@ -332,6 +325,9 @@ int main(int argc, char** argv)
     // The programs first, then the wine server that ran them (the display goes with the session).
     session.stop(client_pid);
     session.stop(peer_pid);
-    if (server > 0) session.stop(server);
+    if (under_wine) {
+        end_bench_wine_server();
+        session.stop(server);
+    }
     return status;
 }

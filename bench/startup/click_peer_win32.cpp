@@ -77,14 +77,9 @@ LRESULT CALLBACK peer_procedure(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_COMMAND:
         if (LOWORD(wparam) == button_id && HIWORD(wparam) == BN_CLICKED) on_click(window);
         return 0;
-    case WM_PAINT:
-        paint(window);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wparam, lparam);
+    case WM_PAINT: paint(window); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
@@ -105,9 +100,9 @@ int main(int argc, char** argv)
     constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     RECT outer{0, 0, 767, 306};
     AdjustWindowRect(&outer, style, FALSE);
-    const HWND window = CreateWindowW(window_class.lpszClassName, L"peer", style, layout.window_x, layout.window_y,
-                                      outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
-                                      nullptr);
+    const HWND window =
+        CreateWindowW(window_class.lpszClassName, L"peer", style, layout.window_x, layout.window_y,
+                      outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
     CreateWindowW(L"BUTTON", L"QR", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, layout.button[0], layout.button[1],
                   layout.button[2], layout.button[3], window, reinterpret_cast<HMENU>(button_id), instance, nullptr);
     ShowWindow(window, SW_SHOWNORMAL);
