@@ -239,7 +239,7 @@ Client set-up
   --tls-cert F --tls-key F [--tls-ca F]
                          serve HTTPS with these files instead of generated ones
 App-init
-  --version X            announced client version (default 2.02: no update)
+  --version X            announced client version (default: the client's own, no update)
   --update-file PATH     file served as the update (data.updateurl, data.sha256,
                          data.signature with a fresh key, written to the conf)
   --update-rate N        send the update file at about N bytes per second

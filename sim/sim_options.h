@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "marvoli_version.h"
 #include "sim/access_store.h"
 #include "sim/faults.h"
 
@@ -25,7 +26,7 @@ struct SimOptions {
     // requests and MiB, the newest.
     std::size_t request_log_requests = 100000;
     std::uint64_t request_log_mib = 32;
-    std::string version = "2.02";
+    std::string version = MARVOLI_VERSION_TEXT;  // the client's own: no update
     std::string update_file;
     std::string update_name = "marvoli";
     long update_rate = 0;  // bytes per second for the update file; 0: as fast as possible

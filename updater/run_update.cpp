@@ -31,6 +31,7 @@ constexpr std::string_view ca_file_not_for_downloads =
 // only with its deadline): it can no longer put anything in place, and the
 // next download waits for it to end.
 std::thread abandoned_download;
+constexpr std::string_view update_timed_out = "更新失败！下载超时，请稍后再试";
 
 // Asks whether to start the client; true when it was asked for and started.
 bool offer_client(UpdateWindow& window, std::string_view question, bool skip_update)
@@ -172,7 +173,7 @@ void run_update(UpdateWindow& window)
         // A server known only through ca_file cannot be reached by this platform's file download: say so.
         if (!net_file_downloads_trust_extra_ca && !net_extra_ca_file().empty() && http_scheme_length(update_url) == 8)
             window.set_label(notice + "\r\n\r\n" + std::string(ca_file_not_for_downloads));
-        report_failure(window, update_failed);
+        report_failure(window, download_status.load() == download_timed_out ? update_timed_out : update_failed);
         return;
     }
     offer_client(window, "更新成功！是否现在打开新版软件？", false);

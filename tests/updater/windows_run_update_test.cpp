@@ -24,6 +24,7 @@
 #include "tests/updater/windows_test_files.h"
 #include "updater/download_status_callback.h"
 #include "updater/run_update.h"
+#include "updater/staged_download.h"
 #include "updater/update_state.h"
 
 namespace fs = std::filesystem;
@@ -66,10 +67,11 @@ protected:
         fs::remove_all(folder, error);
     }
 
-    std::unique_ptr<LoopbackFileServer> serve(const std::string& sha256, int pause_between_chunks_ms = 0)
+    // `served` shapes the answer to the download; its body is the new client.
+    std::unique_ptr<LoopbackFileServer> serve(const std::string& sha256, ServedFile served = {})
     {
-        auto server = std::make_unique<LoopbackFileServer>(
-            ServedFile{.body = new_client, .pause_between_chunks_ms = pause_between_chunks_ms});
+        served.body = new_client;
+        auto server = std::make_unique<LoopbackFileServer>(served);
         // The answer names the server's own address, known once it listens.
         const std::string file = "/" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
         server->set_post_answer(R"({"code":1,"data":{"version":"2.03","name":"marvoli","notice":"n","updateurl":")" +
@@ -160,7 +162,7 @@ const std::string in_use = "程序仍在运行，请先关闭它";
 
 TEST_F(WorkerTest, CancelMidDownloadStopsItAndKeepsTheOldClient)
 {
-    const auto server = serve(sha256_hex(new_client), 200);
+    const auto server = serve(sha256_hex(new_client), {.pause_between_chunks_ms = 200});
     std::thread worker([this] { run_update(window); });
     ASSERT_TRUE(shows([&] { return !window.positions().empty(); })) << "the download never started";
     request_update_cancel();
@@ -170,6 +172,20 @@ TEST_F(WorkerTest, CancelMidDownloadStopsItAndKeepsTheOldClient)
     EXPECT_EQ(window.ended(), 1);
     wait_for_abandoned_download();
     EXPECT_LT(server->body_bytes_sent(), new_client.size()) << "the download was not stopped";
+    EXPECT_EQ(read_file(folder / "marvoli.exe"), old_client);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"marvoli.conf", "marvoli.exe"}));
+}
+
+// A download that does not end within the deadline fails with a message that
+// says so, and the old client stays as it was.
+TEST_F(WorkerTest, ADownloadPastTheDeadlineSaysSoAndKeepsTheOldClient)
+{
+    const auto server = serve(sha256_hex(new_client), {.hold_after = 64 * 1024});
+    update_download_deadline_ms = 500;
+    run_update(window);
+    update_download_deadline_ms = update_download_deadline_default_ms;
+    EXPECT_EQ(window.messages(), std::vector<std::string>{"更新失败！下载超时，请稍后再试"});
+    EXPECT_EQ(window.questions(), std::vector<std::string>{restart_question});
     EXPECT_EQ(read_file(folder / "marvoli.exe"), old_client);
     EXPECT_EQ(entries(), (std::vector<std::string>{"marvoli.conf", "marvoli.exe"}));
 }
