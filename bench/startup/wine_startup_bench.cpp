@@ -25,6 +25,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// wine's 64-bit loader: Debian's `wine` picks the 32-bit one first, which fails
+// for every program where 32-bit programs cannot start.
+std::string wine64_loader()
+{
+    const char* const installed = "/usr/lib/wine/wine64";
+    return std::filesystem::exists(installed) ? installed : "wine64";
+}
+
 // Milliseconds from start to the first top-level map on the display, or -1
 // after 60 s; the program is stopped afterwards.
 double start_and_wait_for_map(XSession& session, Display* display, const std::string& program)
@@ -32,7 +40,7 @@ double start_and_wait_for_map(XSession& session, Display* display, const std::st
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, True);  // drop events of earlier runs
     const auto started = Clock::now();
-    const pid_t pid = session.start({"wine", program});
+    const pid_t pid = session.start({wine64_loader(), program});
     const int fd = ConnectionNumber(display);
     double mapped = -1;
     while (mapped < 0 && Clock::now() - started < std::chrono::seconds(60)) {
@@ -113,6 +121,9 @@ int main(int argc, char** argv)
         "ratio %.2f\n",
         rounds, client_median, bare_median, bare_median > 0 ? client_median / bare_median : 0.0);
     XCloseDisplay(display);
+    // Every process of the prefix (wine's services and desktop outlive the
+    // programs and the server's signal), then the server itself.
+    if (std::system("wineserver -k") != 0) std::fprintf(stderr, "wineserver -k failed\n");
     session.stop(server);
     return 0;
 }
