@@ -29,8 +29,13 @@ phase() {
   phase_started=$SECONDS
 }
 
-# A count from a CTest JUnit file: attribute $2 of its test suite.
-junit_count() { grep -o -m1 "<testsuite [^>]*" "$1" | grep -o " $2=\"[0-9]*\"" | grep -o '[0-9]*' || echo 0; }
+# A count from a CTest JUnit file: attribute $2 of its test suite (whose
+# attributes CTest writes one a line).
+junit_count() {
+  local count
+  count=$(sed -n '/<testsuite/,/>/p' "$1" 2>/dev/null | tr '\n\t' '  ' | grep -o "[[:space:]]$2=\"[0-9]*\"" | head -n1 | grep -o '[0-9]*')
+  echo "${count:-0}"
+}
 
 # run_ctest NAME BUILD_FOLDER [ctest options...]: CTest in the folder, which
 # fails when it finds no test; notes the run and its counts.
@@ -43,14 +48,13 @@ run_ctest() {
   failed=$(junit_count "$junit" failures)
   skipped=$(junit_count "$junit" skipped)
   rm -f "$junit"
-  if ((status != 0 && failed == 0)); then failed=1; fi  # CTest failed before or beside the tests
-  local result=passed
+  local passed=$((total - failed - skipped)) result=passed
   if ((status != 0)); then
     result=failed
     record_status=1
+    ((failed > 0)) || failed=1  # CTest failed before or beside the tests: no test, no build
   fi
-  printf 'run\t%s\t%s\t%s\t%s\t%s\n' "$name" "$result" "$((total - failed - skipped))" "$failed" "$skipped" \
-    >>"$MARVOLI_TEST_RECORD"
+  printf 'run\t%s\t%s\t%s\t%s\t%s\n' "$name" "$result" "$passed" "$failed" "$skipped" >>"$MARVOLI_TEST_RECORD"
   return 0
 }
 

@@ -391,27 +391,6 @@ COLORREF screen_pixel(HWND window, int x, int y)
     return color;
 }
 
-TEST_F(Win32Form, TheThemeColoursWhatIsOnScreen)
-{
-    ui_set_scheme("none");  // flat faces, one colour each
-    ui_set_color(UiColorRole::button_face, 0x0000FF);
-    ui_set_color(UiColorRole::selected_button_face, 0x00FF00);
-    ui_set_color(UiColorRole::window_background, 0x203040);
-    ui_set_color(UiColorRole::status_background, 0x102030);
-    EXPECT_EQ(ui_color(UiColorRole::selected_button_face), 0x00FF00u);
-    form.set_selected(11, true);
-    form.select_page(pages, 1);
-    pump_for(std::chrono::milliseconds(200));
-    // Away from the labels: a strip near each face's left edge.
-    EXPECT_EQ(screen_pixel(window, 8 + 5, 17 + 17), RGB(0, 0, 255));               // a plain button
-    EXPECT_EQ(screen_pixel(window, 104 + 114 + 5, 16 + 97 + 20), RGB(0, 255, 0));  // the selected one
-    EXPECT_EQ(screen_pixel(window, 300, 5), RGB(0x20, 0x30, 0x40));                // the window's ground
-    EXPECT_EQ(screen_pixel(window, 700, 296), RGB(0x10, 0x20, 0x30));              // the status bar, past its text
-    form.set_selected(11, false);
-    pump_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(screen_pixel(window, 104 + 114 + 5, 16 + 97 + 20), RGB(0, 0, 255));
-}
-
 // Paints the window and every control now (RedrawWindow sends WM_PAINT before
 // it returns) and empties the thread's queue, at which wine copies what was
 // painted to the screen.
@@ -436,6 +415,35 @@ COLORREF screen_pixel_once(HWND window, int x, int y, Accept shown)
         color = screen_pixel(window, x, y);
     }
     return color;
+}
+
+// What the screen shows at (x, y) once it shows `expected` there (see above).
+COLORREF screen_pixel_once(HWND window, int x, int y, COLORREF expected)
+{
+    return screen_pixel_once(window, x, y, [expected](COLORREF color) { return color == expected; });
+}
+
+TEST_F(Win32Form, TheThemeColoursWhatIsOnScreen)
+{
+    ui_set_scheme("none");  // flat faces, one colour each
+    ui_set_color(UiColorRole::button_face, 0x0000FF);
+    ui_set_color(UiColorRole::selected_button_face, 0x00FF00);
+    ui_set_color(UiColorRole::window_background, 0x203040);
+    ui_set_color(UiColorRole::status_background, 0x102030);
+    EXPECT_EQ(ui_color(UiColorRole::selected_button_face), 0x00FF00u);
+    form.set_selected(11, true);
+    form.select_page(pages, 1);
+    paint_now(window);
+    // Away from the labels: a strip near each face's left edge.
+    const COLORREF blue = RGB(0, 0, 255), green = RGB(0, 255, 0);
+    EXPECT_EQ(screen_pixel_once(window, 8 + 5, 17 + 17, blue), blue);                            // a plain button
+    EXPECT_EQ(screen_pixel_once(window, 104 + 114 + 5, 16 + 97 + 20, green), green);             // the selected one
+    EXPECT_EQ(screen_pixel_once(window, 300, 5, RGB(0x20, 0x30, 0x40)), RGB(0x20, 0x30, 0x40));  // the window's ground
+    EXPECT_EQ(screen_pixel_once(window, 700, 296, RGB(0x10, 0x20, 0x30)),
+              RGB(0x10, 0x20, 0x30));  // the status bar, past its text
+    form.set_selected(11, false);
+    paint_now(window);
+    EXPECT_EQ(screen_pixel_once(window, 104 + 114 + 5, 16 + 97 + 20, blue), blue);
 }
 
 TEST_F(Win32Form, PicturesShowCentredOnTheGround)
