@@ -18,6 +18,7 @@
 # need the service simulator start the Linux build's marvoli-sim on loopback.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+trap 'echo "test-windows: stopped: \"$BASH_COMMAND\" failed (line $LINENO)" >&2' ERR
 record_name=test-windows
 source scripts/test_record.sh
 source scripts/windows_targets.sh
@@ -77,7 +78,9 @@ export DISPLAY=":$(head -n1 "${TMPDIR:-/tmp}/marvoli-test-windows-display.$$")"
 # the run. The prefix is made ready before tests start in parallel.
 start_wine() {
   wineserver -k 2>/dev/null || true
-  wineserver -p >/dev/null 2>&1
+  # The server needs the prefix's folder; wine fills a new one at its first start.
+  mkdir -p "$WINEPREFIX"
+  wineserver -p >/dev/null 2>&1 || { echo "test-windows: wine's server does not start for $WINEPREFIX" >&2; exit 1; }
   bash scripts/wine-run.sh wineboot --init >/dev/null 2>&1 || true
   bash scripts/wine-run.sh explorer.exe /desktop >/dev/null 2>&1 &
 }

@@ -6,6 +6,7 @@
 # phase's time is printed, and at the end a summary of every run with its counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+trap 'echo "test: stopped: \"$BASH_COMMAND\" failed (line $LINENO)" >&2' ERR
 record_name=test
 source scripts/test_record.sh
 
