@@ -87,8 +87,37 @@ start_wine() {
 start_wine
 phase "starting the wine server and desktop"
 
-# Tests under wine mostly wait (for wine, the simulator, the display): twice as
-# many at once as there are CPUs.
+# Beside the CTest suites, since all of these mostly wait (for wine, the
+# simulator, the display), two chains run in the background, their output kept
+# until they end:
+# - the installer round trips, each in a wine prefix of its own (run here, not
+#   through CTest, whose runs in one build folder at the same time would write
+#   the same lists of tests);
+# - the Linux build's on-screen tests, driving each Windows client under wine
+#   instead of the Linux one: the window, page switching, the skin against
+#   MARVOLI_NO_SKIN=1, a QR code on each service page read back by zbar. Each
+#   test starts an Xvfb of its own, so they run one at a time, in a prefix
+#   apart from the suites' (whose server keeps this script's display).
+side=$(mktemp -d "${TMPDIR:-/tmp}/marvoli-test-windows-XXXXXX")
+(
+  for target in "${running_targets[@]}"; do
+    read -r _ folder name <<<"$target"
+    installer=$(find "$folder/packages" -maxdepth 1 -iname '*-setup.exe' | head -n1)
+    run_command "$name ${windows_runs[1]}" bash packaging/installer_round_trip.sh "$installer"
+  done
+) >"$side/round-trips.log" 2>&1 &
+round_trips=$!
+(
+  export WINEPREFIX=$WINEPREFIX-on-screen
+  for target in "${running_targets[@]}"; do
+    read -r _ folder name <<<"$target"
+    MARVOLI_WINDOWS_CLIENT=$(pwd)/$folder/client/marvoli.exe \
+      run_ctest "$name ${windows_runs[2]}" "$linux_build" -R '^(ClientOnScreen|QrCodeOnScreen|SkinOnScreen)\.'
+  done
+) >"$side/on-screen.log" 2>&1 &
+on_screen=$!
+
+# The suites: twice as many tests at once as there are CPUs.
 wine_jobs=$((2 * cpus))
 for target in "${running_targets[@]}"; do
   read -r _ folder name <<<"$target"
@@ -102,23 +131,15 @@ for target in "${running_targets[@]}"; do
   echo "test-windows: $folder/tests/text/text_tests.exe lists $listed tests under wine"
   run_ctest "$name ${windows_runs[0]}" "$folder" -j "$wine_jobs" -E '^installer_round_trip$'
   phase "the $name tests under wine"
-  run_ctest "$name ${windows_runs[1]}" "$folder" -R '^installer_round_trip$'
-  phase "the $name installer round trip"
 done
+wait "$round_trips" || true
+cat "$side/round-trips.log"
+wait "$on_screen" || true
+cat "$side/on-screen.log"
+rm -rf "$side"
+phase "the rest of the installer round trips and the clients on screen"
 
-# The Linux build's on-screen tests, driving each Windows client under wine
-# instead of the Linux one: the window, page switching, the skin against
-# MARVOLI_NO_SKIN=1, a QR code on each service page read back by zbar. Each
-# starts an Xvfb of its own, so they run one at a time, after the server that
-# this script's display started has stopped.
-wineserver -k 2>/dev/null || true
-for target in "${running_targets[@]}"; do
-  read -r _ folder name <<<"$target"
-  export MARVOLI_WINDOWS_CLIENT=$(pwd)/$folder/client/marvoli.exe
-  run_ctest "$name ${windows_runs[2]}" "$linux_build" -R '^(ClientOnScreen|QrCodeOnScreen|SkinOnScreen)\.'
-  unset MARVOLI_WINDOWS_CLIENT
-  phase "the $name client on screen under wine"
-done
-
+status=0
+record_failed && status=1
 print_summary
-exit "$record_status"
+exit "$status"

@@ -28,5 +28,6 @@ phase "the Linux tests"
 if [[ ${MARVOLI_LINUX_ONLY:-0} != 1 ]]; then
   MARVOLI_LINUX_BUILD=build-test bash scripts/test-windows.sh || record_status=1
 fi
+record_failed && record_status=1
 print_summary
 exit "$record_status"

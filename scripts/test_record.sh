@@ -6,7 +6,7 @@
 # which makes the file and hands it to test-windows.sh, sums up both: a run is
 # passed, failed or skipped (with the reason), and a CTest run also gives its
 # counts of tests. A run that fails does not stop the others; the script ends
-# non-zero afterwards (record_status).
+# non-zero afterwards (record_failed: also for runs noted by a background job).
 
 if [[ -z ${MARVOLI_TEST_RECORD:-} ]]; then
   MARVOLI_TEST_RECORD=$(mktemp "${TMPDIR:-/tmp}/marvoli-test-record-XXXXXX")
@@ -58,6 +58,20 @@ run_ctest() {
   return 0
 }
 
+# run_command NAME COMMAND...: a check that is one program, noted as one test.
+run_command() {
+  local name=$1 status=0
+  shift
+  "$@" || status=$?
+  if ((status == 0)); then
+    printf 'run\t%s\tpassed\t1\t0\t0\n' "$name" >>"$MARVOLI_TEST_RECORD"
+  else
+    echo "$record_name: $name failed ($*: status $status)" >&2
+    printf 'run\t%s\tfailed\t0\t1\t0\n' "$name" >>"$MARVOLI_TEST_RECORD"
+    record_status=1
+  fi
+}
+
 # skip_run NAME REASON: a run that cannot happen on this machine (the caller
 # says so; the summary counts it).
 skip_run() {
@@ -71,15 +85,18 @@ fail_run() {
   record_status=1
 }
 
+# Whether a run noted so far failed.
+record_failed() { grep -q "^run"$'\t'"[^"$'\t'"]*"$'\t'"failed"$'\t' "$MARVOLI_TEST_RECORD"; }
+
 # The summary of every phase and run noted, when this script made the record;
 # its last line counts the tests.
 print_summary() {
   ((record_owner)) || return 0
   awk -F'\t' -v name="$record_name" '
-    $1 == "phase" { total += $3; printf "%s: phase %-45s %5d s\n", name, $2, $3 }
+    $1 == "phase" { total += $3; printf "%s: phase %-62s %5d s\n", name, $2, $3 }
     $1 == "run" {
       runs[$3]++; passed += $4; failed += $5; skipped += $6
-      line = sprintf("%s: run %-45s %s", name, $2, $3)
+      line = sprintf("%s: run %-64s %s", name, $2, $3)
       if ($3 != "skipped") line = line sprintf(" (%d passed, %d failed, %d skipped)", $4, $5, $6)
       else line = line " (" $7 ")"
       print line
