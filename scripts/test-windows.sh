@@ -62,6 +62,7 @@ WINEPREFIX=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/marvoli-wine}
 export WINEPREFIX
 end_display() {
   wineserver -k 2>/dev/null || true
+  WINEPREFIX=$WINEPREFIX-on-screen wineserver -k 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
   rm -f "${TMPDIR:-/tmp}/marvoli-test-windows-display.$$"
 }
