@@ -14,7 +14,7 @@ function(marvoli_embed_bytes file source header function)
   add_custom_command(
     OUTPUT ${source}
     COMMAND ${embed_bytes_command} ${file} ${source} ${header} ${function}
-    DEPENDS embed_bytes ${file}
+    DEPENDS ${embed_bytes_command} ${file}
     COMMENT "Embedding ${function}"
     VERBATIM)
 endfunction()

@@ -104,7 +104,7 @@ if(WIN32)
   # Installs, installs again over the running programs and uninstalls while the
   # client runs, silently in a Wine prefix of its own; only where the build's
   # programs run.
-  if(MARVOLI_TESTS AND CMAKE_CROSSCOMPILING_EMULATOR AND marvoli_package_system STREQUAL "win64")
+  if(MARVOLI_TESTS AND CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME installer_round_trip COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/installer_round_trip.sh
                                                ${MARVOLI_INSTALLER})
     set_tests_properties(installer_round_trip PROPERTIES TIMEOUT 300)

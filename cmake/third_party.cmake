@@ -14,11 +14,26 @@
 # configuration is left alone), built static with the package's CMake build, or
 # its configure script when CONFIGURE_ARGS is given (in a cross build, with the
 # same toolchain file or for the same host triple), and installed under
-# ${MARVOLI_THIRD_PARTY_DIR}/<name>. That happens at configure time, once per
-# build tree: a later configure with the same arguments reuses the result
-# without the network. When the fetch fails the configure stops and says why.
+# ${MARVOLI_THIRD_PARTY_DIR}/<name>, at configure time.
+#
+# By default that folder is the machine's cache, outside every build folder
+# and shared by all build folders of the same toolchain:
+# ${XDG_CACHE_HOME:-~/.cache}/marvoli/third-party/<target>-<compiler>-<version>.
+# A result is kept for the source package's version and the build's recipe
+# (compiler, arguments): a configure reuses it while both stay the same. The
+# version is the one the private list of Debian's source packages offers; the
+# list is refreshed at most once a day, so a configure mostly needs no network.
+# When a fetch fails the configure stops and says why.
 
-set(MARVOLI_THIRD_PARTY_DIR ${CMAKE_BINARY_DIR}/third_party CACHE PATH
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(marvoli_cache_root $ENV{XDG_CACHE_HOME})
+else()
+  set(marvoli_cache_root $ENV{HOME}/.cache)
+endif()
+execute_process(COMMAND ${CMAKE_C_COMPILER} -dumpmachine OUTPUT_VARIABLE marvoli_compiler_target
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(TOLOWER "${marvoli_compiler_target}-${CMAKE_C_COMPILER_ID}-${CMAKE_C_COMPILER_VERSION}" marvoli_toolchain_key)
+set(MARVOLI_THIRD_PARTY_DIR ${marvoli_cache_root}/marvoli/third-party/${marvoli_toolchain_key} CACHE PATH
     "Where the libraries built from Debian source packages are fetched, built and installed")
 set(MARVOLI_DEBIAN_MIRROR http://deb.debian.org CACHE STRING
     "Debian mirror the third-party source packages come from (with /debian and /debian-security below it)")
@@ -32,7 +47,9 @@ function(marvoli_third_party_run what)
 endfunction()
 
 # The apt-get options that point apt at the private sources list and state;
-# updates the private package lists once per configure.
+# refreshes the private list of source packages when it is missing or older
+# than a day (a stale one is kept, with a warning, when the mirror cannot be
+# reached). Sets MARVOLI_DEBIAN_CODENAME in the caller.
 function(marvoli_debian_source_options out)
   set(apt_dir ${MARVOLI_THIRD_PARTY_DIR}/apt)
   file(STRINGS /etc/os-release codename_line REGEX "^VERSION_CODENAME=")
@@ -43,10 +60,11 @@ function(marvoli_debian_source_options out)
   endif()
   set(keyring "[signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]")
   file(MAKE_DIRECTORY ${apt_dir}/lists/partial ${apt_dir}/cache/archives/partial)
-  file(WRITE ${apt_dir}/sources.list
-       "deb-src ${keyring} ${MARVOLI_DEBIAN_MIRROR}/debian ${codename} main\n"
-       "deb-src ${keyring} ${MARVOLI_DEBIAN_MIRROR}/debian ${codename}-updates main\n"
-       "deb-src ${keyring} ${MARVOLI_DEBIAN_MIRROR}/debian-security ${codename}-security main\n")
+  set(sources
+      "deb-src ${keyring} ${MARVOLI_DEBIAN_MIRROR}/debian ${codename} main\n"
+      "deb-src ${keyring} ${MARVOLI_DEBIAN_MIRROR}/debian ${codename}-updates main\n"
+      "deb-src ${keyring} ${MARVOLI_DEBIAN_MIRROR}/debian-security ${codename}-security main\n")
+  string(CONCAT sources ${sources})
   execute_process(COMMAND id -un OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(options
       -o Dir::Etc::SourceList=${apt_dir}/sources.list
@@ -55,23 +73,61 @@ function(marvoli_debian_source_options out)
       -o Dir::Cache=${apt_dir}/cache
       # The private folders belong to whoever configures; apt's download user may not write there.
       -o APT::Sandbox::User=${user})
-  get_property(updated GLOBAL PROPERTY marvoli_debian_sources_updated)
-  if(NOT updated)
-    message(STATUS "third party: updating the private list of Debian source packages (${codename})")
-    execute_process(COMMAND apt-get ${options} -q update RESULT_VARIABLE status OUTPUT_VARIABLE output
-                    ERROR_VARIABLE output)
-    # apt-get update answers 0 even when every index failed to download.
-    if(NOT status EQUAL 0 OR output MATCHES "(^|\n)(E:|W: Failed to fetch|Err:)")
-      message(FATAL_ERROR
+  set(${out} ${options} PARENT_SCOPE)
+  get_property(checked GLOBAL PROPERTY marvoli_debian_sources_checked)
+  if(checked)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY marvoli_debian_sources_checked TRUE)
+
+  # Build folders that share the cache configure at the same time: one refreshes.
+  file(LOCK ${apt_dir}/refresh.lock GUARD FUNCTION TIMEOUT 600)
+  set(refreshed ${apt_dir}/refreshed-from.txt)
+  set(fresh FALSE)
+  if(EXISTS ${refreshed})
+    file(READ ${refreshed} listed)
+    file(TIMESTAMP ${refreshed} then "%s")
+    string(TIMESTAMP now "%s")
+    math(EXPR age "${now} - ${then}")
+    if(listed STREQUAL sources AND age LESS 86400)
+      set(fresh TRUE)
+    endif()
+  endif()
+  if(fresh)
+    return()
+  endif()
+  file(WRITE ${apt_dir}/sources.list "${sources}")
+  message(STATUS "third party: updating the private list of Debian source packages (${codename})")
+  execute_process(COMMAND apt-get ${options} -q update RESULT_VARIABLE status OUTPUT_VARIABLE output
+                  ERROR_VARIABLE output)
+  # apt-get update answers 0 even when every index failed to download.
+  if(NOT status EQUAL 0 OR output MATCHES "(^|\n)(E:|W: Failed to fetch|Err:)")
+    set(why
         "third party: could not fetch the list of Debian source packages from ${MARVOLI_DEBIAN_MIRROR} "
-        "(offline?). The libraries built from source need it once per build tree; configure again "
+        "(offline?). The libraries built from source need it once; configure again "
         "when the mirror is reachable, or set MARVOLI_DEBIAN_MIRROR to one that is, or, for curl, "
         "configure with -DMARVOLI_MINIMAL_CURL=OFF to link the installed libcurl instead.\n"
         "apt-get said:\n${output}")
+    if(EXISTS ${refreshed} AND listed STREQUAL sources)
+      message(WARNING "Keeping the list fetched before. " ${why})
+      return()
     endif()
-    set_property(GLOBAL PROPERTY marvoli_debian_sources_updated TRUE)
+    message(FATAL_ERROR ${why})
   endif()
-  set(${out} ${options} PARENT_SCOPE)
+  file(WRITE ${refreshed} "${sources}")
+endfunction()
+
+# Sets `out` to the version of the source package `package` that the private
+# list offers (the one `apt-get source` fetches), from the list alone.
+function(marvoli_debian_source_version package out)
+  marvoli_debian_source_options(options)
+  execute_process(COMMAND apt-get ${options} -q source --print-uris ${package}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0 OR NOT output MATCHES "'[^']*/${package}_([^'/]*)\\.dsc'")
+    message(FATAL_ERROR "third party: the list of Debian source packages has no ${package}:\n${output}")
+  endif()
+  string(REPLACE "%2b" "+" version "${CMAKE_MATCH_1}")  # the URI encodes the plus sign
+  set(${out} ${version} PARENT_SCOPE)
 endfunction()
 
 # Fetches and unpacks (with Debian's patches applied) the source package into a
@@ -153,7 +209,8 @@ function(marvoli_third_party name)
   set(prefix ${MARVOLI_THIRD_PARTY_DIR}/${name})
   set(build ${MARVOLI_THIRD_PARTY_DIR}/build/${name})
   # What the built result depends on: a change to any of it builds again.
-  set(recipe "${arg_SOURCE_PACKAGE}|${CMAKE_C_COMPILER}|${arg_CMAKE_ARGS}")
+  marvoli_debian_source_version(${arg_SOURCE_PACKAGE} version)
+  set(recipe "${arg_SOURCE_PACKAGE} ${version}|${CMAKE_C_COMPILER}|${arg_CMAKE_ARGS}")
   if(arg_CONFIGURE_ARGS)
     string(APPEND recipe "|configure ${arg_CONFIGURE_ARGS}")
   endif()
@@ -172,7 +229,9 @@ function(marvoli_third_party name)
     get_filename_component(unpacked ${source} NAME)
     message(STATUS "third party: building ${unpacked} (static) into ${prefix}")
     file(REMOVE_RECURSE ${build} ${prefix})
-    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+    # The CPUs this process may use (nproc honours the affinity mask), not every
+    # core of the machine.
+    execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(arg_CONFIGURE_ARGS)
       marvoli_third_party_autotools(${source} ${build} ${prefix} ${unpacked} ${cores} ${arg_CONFIGURE_ARGS})
     else()

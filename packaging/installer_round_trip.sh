@@ -19,6 +19,10 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/marvoli-installer-XXXXXX")
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix"' EXIT
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 fail() { echo "installer_round_trip: $*" >&2; exit 1; }
+# wine's 64-bit loader, which hands a 32-bit installer on to the 32-bit one
+# (Debian's `wine` picks the 32-bit loader first, which fails for every program
+# where 32-bit programs cannot start).
+wine() { "$(command -v wine64 || echo /usr/lib/wine/wine64)" "$@"; }
 
 wine wineboot -i >/dev/null 2>&1
 wineserver -w

@@ -1,26 +1,53 @@
 #!/usr/bin/env bash
-# Sets up and builds the Windows x86-64 programs and their installer (and the
-# Linux simulator), installs the installer silently into a Wine prefix of its
-# own and runs the installed client under wine on a private Xvfb display:
+# run-windows.sh [i686|x86-64|both]: sets up and builds the Windows programs of
+# the target given (by default i686, the 32-bit programs that ship first; or
+# MARVOLI_WINDOWS_TARGET) and their installer, and the Linux simulator,
+# installs the installer silently into a Wine prefix of its own and runs the
+# installed client under wine on a private Xvfb display:
 # - a walk over the three service pages, each QR code read back by zbar;
 # - then the simulator announces a newer version: the client hands over to
 #   update.exe, whose bar moves while the new client arrives, which replaces
 #   the installed marvoli.exe and reports success.
 # Screenshots of each step go to out/windows-screenshots/ (or
-# $MARVOLI_SCREENSHOTS). Everything started here is stopped on exit.
+# $MARVOLI_SCREENSHOTS; with `both`, a folder for each target below it).
+# Everything started here is stopped on exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash scripts/setup.sh
+target=${1:-${MARVOLI_WINDOWS_TARGET:-i686}}
+case $target in
+  both)
+    shots_root=${MARVOLI_SCREENSHOTS:-$root/out/windows-screenshots}
+    MARVOLI_SCREENSHOTS=$shots_root/i686 bash "$0" i686
+    MARVOLI_SCREENSHOTS=$shots_root/x86-64 bash "$0" x86-64
+    exit 0
+    ;;
+  i686) triple=i686-w64-mingw32 folder=build-win32 package_system=win32 ;;
+  x86-64 | x86_64) triple=x86_64-w64-mingw32 folder=build-win64 package_system=win64 ;;
+  *)
+    echo "usage: $0 [i686|x86-64|both]" >&2
+    exit 2
+    ;;
+esac
+
+bash scripts/setup.sh windows
+if [[ $triple == i686-* ]] && ! why=$(bash scripts/ia32_probe.sh --wine); then
+  echo "run-windows: the 32-bit programs cannot run here: $why (bash scripts/run-windows.sh x86-64 runs the 64-bit ones)" >&2
+  exit 1
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVOLI_SANITIZE=OFF
-# The simulator, and the Linux client only for its layout (--print-layout).
+# The simulator, and the Linux client only for its layout (--print-layout); the
+# Windows build runs this build's build tools (cmake/build_tools.cmake).
 cmake --build build --target marvoli-sim marvoli
 win_options=()
 [[ -n ${MARVOLI_THIRD_PARTY_DIR:-} ]] && win_options+=("-DMARVOLI_THIRD_PARTY_DIR=$MARVOLI_THIRD_PARTY_DIR")
-cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake "${win_options[@]}"
-cmake --build build-win64 --target marvoli_installer
-installer=$(ls build-win64/packages/marvoli-*-win64-setup.exe | head -n1)
+cmake -S . -B "$folder" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$triple.cmake \
+  -DMARVOLI_HOST_TOOLS_DIR="$root/build" "${win_options[@]}"
+cmake --build "$folder" --target marvoli_installer
+installer=$(find "$folder/packages" -maxdepth 1 -iname "*-$package_system-setup.exe" | head -n1)
+[[ -n $installer ]] || { echo "run-windows: no $package_system installer in $folder/packages" >&2; exit 1; }
+started_at=$SECONDS
 
 sim=build/sim/marvoli-sim
 work=$(mktemp -d)
@@ -156,6 +183,6 @@ sleep 1
 shot 07-new-client
 [[ -n $new_window ]] || { echo "run-windows: the new client did not open" >&2; exit 1; }
 echo "run-windows: the new client opened: $(xdotool getwindowname "$new_window")"
-echo "run-windows: walk finished; screenshots in $shots"
+echo "run-windows: $target: walk and update finished in $((SECONDS - started_at)) s; screenshots in $shots"
 ((replaced && leftovers == 0 && distinct_bars > 1)) || exit 1
 exit "$missing_qr"

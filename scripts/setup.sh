@@ -2,6 +2,11 @@
 # Installs every Debian package the project needs (the Windows build's too with
 # the argument `windows`). Safe to run again: packages
 # already present are left alone and nothing is fetched when all are there.
+#
+# With `windows`, wine's 32-bit loader (wine32:i386, through the i386 package
+# architecture) comes last, and only where a 32-bit program starts
+# (scripts/ia32_probe.sh): on a kernel without IA32 emulation Debian's wine
+# would pick that loader for every program and fail, 64-bit ones included.
 set -euo pipefail
 
 packages=(
@@ -38,19 +43,35 @@ if [[ ${1:-} == windows ]]; then
   )
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
+# Prints the packages of the list given that are not installed.
+missing_of() {
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      echo "$package"
+    fi
+  done
+}
 
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-echo "setup: installing ${missing[*]}" >&2
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install_packages() {
+  echo "setup: installing $*" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+
+mapfile -t missing < <(missing_of "${packages[@]}")
+if ((${#missing[@]} > 0)); then
+  install_packages "${missing[@]}"
+fi
+
+if [[ ${1:-} == windows ]] && [[ -n $(missing_of wine32:i386) ]]; then
+  if why=$(bash "$(dirname "$0")/ia32_probe.sh"); then
+    dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+    # The 32-bit loader's version must be the installed 64-bit wine's.
+    install_packages "wine32:i386=$(dpkg-query -W -f='${Version}' wine64)"
+  else
+    echo "setup: not installing wine32:i386: $why" >&2
+  fi
+fi

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Runs a Windows program under wine: CTest's emulator for the x86-64 Windows
-# build (cmake/toolchains/x86_64-w64-mingw32.cmake), the scripts' and the
-# on-screen tests' launcher. The wine prefix is $WINEPREFIX, or one of the
-# project's own under the user's cache folder; wine's debug output is off
-# unless WINEDEBUG says otherwise. The program's exit status is this script's.
+# Runs a Windows program under wine: CTest's emulator for the tests of both
+# Windows builds (cmake/toolchains/), the scripts' and the on-screen tests'
+# launcher. The wine prefix is $WINEPREFIX, or one of the project's own under
+# the user's cache folder; wine's debug output is off unless WINEDEBUG says
+# otherwise. The program's exit status is this script's.
+#
+# Always through wine's 64-bit loader, which hands a 32-bit program on to the
+# 32-bit one (Debian's `wine` would pick the 32-bit loader first, and that one
+# fails for every program where 32-bit programs cannot start). A 32-bit
+# program where they cannot start (scripts/ia32_probe.sh) is refused with the
+# reason and status 126: wine would print nothing there and answer 0.
 #
 # A prefix is made ready once, under a lock (tests start in parallel): wine's
 # own files, then the faces wine's dialogs use (message boxes: Tahoma and
@@ -16,6 +22,19 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 wine=$(command -v wine64 || true)
 [[ -n $wine ]] || wine=/usr/lib/wine/wine64
+[[ -x $wine ]] || { echo "wine-run: no 64-bit wine loader (wine64; scripts/setup.sh windows installs it)" >&2; exit 126; }
+
+# The machine a PE file is built for (its COFF header's): 014c for i386.
+pe_machine() {
+  local offset
+  [[ -f $1 && $(head -c 2 "$1") == MZ ]] || return 0
+  offset=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+  od -An -t x2 -j $((offset + 4)) -N 2 "$1" | tr -d ' '
+}
+if [[ $(pe_machine "${1:-}") == 014c ]] && ! why=$(bash "$(dirname "$0")/ia32_probe.sh" --wine); then
+  echo "wine-run: cannot start the 32-bit program $1: $why" >&2
+  exit 126
+fi
 
 chinese_font="wqy-microhei.ttc,WenQuanYi Micro Hei"  # fonts-wqy-microhei (scripts/setup.sh)
 ready_mark=$WINEPREFIX/.marvoli-ready

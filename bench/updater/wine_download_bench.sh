@@ -51,7 +51,7 @@ for ((round = 1; round <= rounds; round++)); do
 
   printf 'old' >"$work/marvoli.exe"
   start=$(now)
-  read -r got inner < <(wine "$program" "$url" "Z:${work//\//\\}\\marvoli.exe" "$sha")
+  read -r got inner < <(bash "$(dirname "$0")/../../scripts/wine-run.sh" "$program" "$url" "Z:${work//\//\\}\\marvoli.exe" "$sha")
   seconds=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
   [[ $got == "$bytes" && $(sha256sum <"$work/marvoli.exe" | cut -d' ' -f1) == "$sha" ]] ||
     { echo "wine: the download failed" >&2; exit 1; }

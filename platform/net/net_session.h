@@ -53,9 +53,9 @@ struct NetRequest {
     std::string verb;
     std::string version;
     bool follow_redirects = true;
-    long total_timeout_ms = net_default_total_timeout_ms;     // the whole exchange, redirects included
-    std::size_t body_cap = net_body_cap;                      // a larger answer body is a failed read
-    std::unique_ptr<NetRequestState, NetStateRelease> state;  // set by net_send_request
+    long total_timeout_ms = net_default_request_deadline_ms();  // the whole exchange, redirects included
+    std::size_t body_cap = net_body_cap;                        // a larger answer body is a failed read
+    std::unique_ptr<NetRequestState, NetStateRelease> state;    // set by net_send_request
 };
 
 // No session when the agent is empty.

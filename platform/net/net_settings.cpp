@@ -1,5 +1,6 @@
 #include "platform/net/net_settings.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/file/regular_file.h"
@@ -23,7 +24,17 @@ ExtraCa& extra_ca()
     return ca;
 }
 
+std::atomic<long> default_request_deadline_ms{0};
+
 }  // namespace
+
+void net_set_default_request_deadline_ms(long ms) { default_request_deadline_ms = ms > 0 ? ms : 0; }
+
+long net_default_request_deadline_ms()
+{
+    const long set = default_request_deadline_ms;
+    return set > 0 ? set : net_default_total_timeout_ms;
+}
 
 std::string net_set_extra_ca_file(std::string_view path)
 {

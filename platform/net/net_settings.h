@@ -30,6 +30,12 @@ constexpr long net_total_timeout_for(long long sum_ms)
 inline constexpr long net_default_total_timeout_ms =
     net_total_timeout_for(net_connect_timeout_ms + 2LL * net_stall_timeout_ms);
 
+// The deadline of each request opened from now on whose caller sets none:
+// net_default_total_timeout_ms, unless a test has set a shorter one to watch
+// that deadline end an exchange without waiting for a minute; 0 restores it.
+void net_set_default_request_deadline_ms(long ms);
+long net_default_request_deadline_ms();
+
 // An extra trusted CA certificate file (PEM) for HTTPS, used besides the system
 // store by every exchange that starts afterwards; an empty path removes it. The
 // file is read here, once: a regular file of at most net_ca_file_max_bytes (a

@@ -384,14 +384,19 @@ TEST(WebRequestBounds, AGivenDeadlineEndsADrippingAnswer)
     EXPECT_LT(body.size(), 400u);
 }
 
-// Without a deadline of the caller's, the sum of the step time-outs holds, at
-// most a minute.
+// Without a deadline of the caller's, the layer's default deadline holds: the
+// sum of the step time-outs, at most a minute, which the test sets to 2 s so
+// as not to wait that minute.
 TEST(WebRequestBounds, TheDefaultDeadlineEndsADrippingAnswerWithinAMinute)
 {
+    struct ShortDefaultDeadline {
+        ShortDefaultDeadline() { net_set_default_request_deadline_ms(2000); }
+        ~ShortDefaultDeadline() { net_set_default_request_deadline_ms(0); }
+    } short_deadline;
     LoopbackServer server([](const std::string&, int) { return two_hundred_second_drip(); }, "127.0.0.2");
     const auto start = std::chrono::steady_clock::now();
     const Bytes body = web_request(server.base_url() + "/drip");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_LT(body.size(), 400u);
 }
 

@@ -560,6 +560,38 @@ COLORREF screen_pixel(HWND window, int x, int y)
     return color;
 }
 
+// Paints the window and every control now (RedrawWindow sends WM_PAINT before
+// it returns) and empties the thread's queue, at which wine copies what was
+// painted to the screen.
+void paint_now(HWND window)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ui_dispatch_message(message);
+}
+
+// What the screen shows at (x, y) once it shows what `shown` accepts there,
+// or after 20 s what it shows then: a loaded machine may put the paint on the
+// screen late, never differently.
+template <typename Accept>
+COLORREF screen_pixel_once(HWND window, int x, int y, Accept shown)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    COLORREF color = screen_pixel(window, x, y);
+    while (!shown(color) && std::chrono::steady_clock::now() < give_up) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        paint_now(window);
+        color = screen_pixel(window, x, y);
+    }
+    return color;
+}
+
+// What the screen shows at (x, y) once it shows `expected` there (see above).
+COLORREF screen_pixel_once(HWND window, int x, int y, COLORREF expected)
+{
+    return screen_pixel_once(window, x, y, [expected](COLORREF color) { return color == expected; });
+}
+
 TEST_F(Win32Form, TheThemeColoursWhatIsOnScreen)
 {
     ui_set_scheme("none");  // flat faces, one colour each
@@ -570,15 +602,17 @@ TEST_F(Win32Form, TheThemeColoursWhatIsOnScreen)
     EXPECT_EQ(ui_color(UiColorRole::selected_button_face), 0x00FF00u);
     form.set_selected(11, true);
     form.select_page(pages, 1);
-    pump_for(std::chrono::milliseconds(200));
+    paint_now(window);
     // Away from the labels: a strip near each face's left edge.
-    EXPECT_EQ(screen_pixel(window, 8 + 5, 17 + 17), RGB(0, 0, 255));               // a plain button
-    EXPECT_EQ(screen_pixel(window, 104 + 114 + 5, 16 + 97 + 20), RGB(0, 255, 0));  // the selected one
-    EXPECT_EQ(screen_pixel(window, 300, 5), RGB(0x20, 0x30, 0x40));                // the window's ground
-    EXPECT_EQ(screen_pixel(window, 700, 296), RGB(0x10, 0x20, 0x30));              // the status bar, past its text
+    const COLORREF blue = RGB(0, 0, 255), green = RGB(0, 255, 0);
+    EXPECT_EQ(screen_pixel_once(window, 8 + 5, 17 + 17, blue), blue);                            // a plain button
+    EXPECT_EQ(screen_pixel_once(window, 104 + 114 + 5, 16 + 97 + 20, green), green);             // the selected one
+    EXPECT_EQ(screen_pixel_once(window, 300, 5, RGB(0x20, 0x30, 0x40)), RGB(0x20, 0x30, 0x40));  // the window's ground
+    EXPECT_EQ(screen_pixel_once(window, 700, 296, RGB(0x10, 0x20, 0x30)),
+              RGB(0x10, 0x20, 0x30));  // the status bar, past its text
     form.set_selected(11, false);
-    pump_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(screen_pixel(window, 104 + 114 + 5, 16 + 97 + 20), RGB(0, 0, 255));
+    paint_now(window);
+    EXPECT_EQ(screen_pixel_once(window, 104 + 114 + 5, 16 + 97 + 20, blue), blue);
 }
 
 TEST_F(Win32Form, PicturesShowCentredOnTheGround)
@@ -591,15 +625,18 @@ TEST_F(Win32Form, PicturesShowCentredOnTheGround)
         image.pixels[static_cast<std::size_t>(i) * 4 + 3] = i % 10 < 5 ? 0 : 255;
     }
     ASSERT_TRUE(form.set_picture(13, encode_png_rgba(image)));
-    pump_for(std::chrono::milliseconds(200));
+    paint_now(window);
     // Enlarged 22 times to 220 x 220, centred in 220 x 230: rows 5 to 225 of the box.
+    // The red half on screen is the box's paint there, ground and all.
     const int box_x = 513, box_y = 35;
-    EXPECT_EQ(screen_pixel(window, box_x + 200, box_y + 100), RGB(255, 0, 0));
+    const auto red = [](COLORREF color) { return color == RGB(255, 0, 0); };
+    EXPECT_EQ(screen_pixel_once(window, box_x + 200, box_y + 100, red), RGB(255, 0, 0));
     EXPECT_EQ(screen_pixel(window, box_x + 20, box_y + 100), RGB(0x80, 0x80, 0x80));
     EXPECT_EQ(screen_pixel(window, box_x + 200, box_y + 2), RGB(0x80, 0x80, 0x80));
     form.set_picture_covered(13, true);
-    pump_for(std::chrono::milliseconds(200));
-    const COLORREF covered = screen_pixel(window, box_x + 200, box_y + 100);
+    paint_now(window);
+    const COLORREF covered =
+        screen_pixel_once(window, box_x + 200, box_y + 100, [&](COLORREF color) { return !red(color); });
     EXPECT_NE(covered, RGB(255, 0, 0));
     EXPECT_EQ(GetRValue(covered), GetGValue(covered));  // grey
     EXPECT_FALSE(form.set_picture(13, Bytes{1, 2, 3}));
