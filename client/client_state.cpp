@@ -1,5 +1,6 @@
 #include "client/client_state.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "client/skin/skin.h"
@@ -27,6 +28,13 @@ void apply_client_settings(Settings settings)
 {
     client_settings = std::move(settings);
     net_set_extra_ca_file(client_settings.ca_file);
+}
+
+void start_client_state()
+{
+    make_client_module();  // with the module machine, where the skin's copies will lie
+    // client_regex, the texts and the settings are of namespace scope: made before main().
+    std::atexit(release_client_state);
 }
 
 void release_client_state()

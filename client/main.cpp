@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     }
     // The display first, while this is the only thread (see ui_start).
     ui_start();
-    std::atexit(release_client_state);
+    start_client_state();
     start_skin(!skin_turned_off());
 
     const char* clock_speed = std::getenv("MARVOLI_CLOCK_SPEED");

@@ -1,10 +1,16 @@
 #include "tests/client/client_on_display.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+// Last: Xlib's macros (None, Status, Bool) would clash with the names above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -23,6 +29,32 @@ Bytes file_bytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::string file_text(const std::string& path)
+{
+    const Bytes bytes = file_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A file of this test program's own for each client's error output.
+std::string new_error_file()
+{
+    static std::atomic<int> count{0};
+    return screenshot_folder() + "/client-errors-" + std::to_string(::getpid()) + "-" + std::to_string(count++) +
+           ".txt";
+}
+
+// The process group of a process in /proc/<pid>/stat (the fifth field, after the name in parentheses).
+pid_t process_group_of(const std::string& stat)
+{
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string state;
+    pid_t parent = 0, group = -1;
+    fields >> state >> parent >> group;
+    return group;
 }
 
 }  // namespace
@@ -49,7 +81,19 @@ ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& envir
         ::setenv("WINEPREFIX", (screenshot_folder() + "/../wine-prefix").c_str(), 0);
         command = {"/bin/bash", MARVOLI_WINE_RUN, windows_client_};
     }
-    if (x_.start(command) <= 0) {
+    // A sanitizer build of the client reports at its end what fontconfig (under
+    // the toolkit's fonts) keeps until the process ends: not the client's leaks.
+    const std::string suppressions = screenshot_folder() + "/client-leak-suppressions.txt";
+    std::ofstream(suppressions) << "leak:libfontconfig.so\n";
+    const char* leak_options = std::getenv("LSAN_OPTIONS");
+    ::setenv("LSAN_OPTIONS",
+             ((leak_options != nullptr ? std::string(leak_options) + ":" : "") +
+              "print_suppressions=0:suppressions=" + suppressions)
+                 .c_str(),
+             1);
+    error_file_ = new_error_file();
+    program_ = x_.start(command, error_file_);
+    if (program_ <= 0) {
         failure_ = "the client did not start";
         return;
     }
@@ -130,4 +174,41 @@ std::string ClientOnDisplay::capture(const std::string& name, int left, int top,
                std::to_string(origin_.x + left) + "+" + std::to_string(origin_.y + top) + " +repage " + path,
            30);
     return path;
+}
+
+void ClientOnDisplay::close_window()
+{
+    Display* display = XOpenDisplay(x_.display().c_str());
+    if (display == nullptr || window_.empty()) return;
+    const auto target = static_cast<::Window>(std::stoul(window_));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, target, False, NoEventMask, &event);
+    XCloseDisplay(display);  // sends what is queued
+}
+
+std::optional<int> ClientOnDisplay::wait_for_exit(std::chrono::milliseconds limit)
+{
+    return x_.wait_for_end(program_, limit);
+}
+
+std::string ClientOnDisplay::error_output() const { return file_text(error_file_); }
+
+bool ClientOnDisplay::program_left_running() const
+{
+    // The client runs in a process group of its own (XSession); wine's process for
+    // marvoli.exe is the one started, or one of its group.
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (process_group_of(file_text(entry.path() / "stat")) != program_) continue;
+        std::string command = file_text(entry.path() / "cmdline");
+        if (command.find("marvoli") != std::string::npos) return true;
+    }
+    return false;
 }

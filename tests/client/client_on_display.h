@@ -8,7 +8,11 @@
 // under wine (in WINEPREFIX, else a prefix of its own in the build tree), so
 // that the same checks hold the Windows program to the same behaviour.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/ui/png_decode.h"
@@ -42,6 +46,14 @@ public:
     // Closes the message box as its button does.
     void close_message_box(const std::string& box);
     bool under_wine() const { return !windows_client_.empty(); }
+    // Closes the window as a window manager's close box does (WM_DELETE_WINDOW).
+    void close_window();
+    // The program's exit status once it has ended, waiting up to `limit` for it; none while it runs.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds limit);
+    // What the program wrote to its error output (wine's crash report included).
+    std::string error_output() const;
+    // Whether a process of the program (the client, or wine's process that runs it) is still there.
+    bool program_left_running() const;
     // The whole screen, decoded; saved as <screenshot folder>/<name>.png.
     RgbaImage screenshot(const std::string& name);
     // A window-relative rectangle of the screen, saved as <name>.png; its path.
@@ -51,6 +63,8 @@ private:
     void focus_for_keys();
 
     XSession x_;
+    pid_t program_ = -1;
+    std::string error_file_;
     std::string windows_client_;
     std::string window_;
     ScreenPoint origin_{0, 0};

@@ -1,13 +1,17 @@
 // The real client on a private X display: its window maps with the full
 // caption, shows the start picture in the picture box, the left buttons
 // switch pages, and the button of the page on show, alone, looks selected.
-// Checked on screenshots, pixel by pixel.
+// Checked on screenshots, pixel by pixel. Closing the window ends the program
+// cleanly.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "client/window/main_window_layout.h"
@@ -34,6 +38,16 @@ double share(const RgbaImage& shot, ScreenPoint window_origin, int left, int top
             hits += test(p[0], p[1], p[2]);
         }
     return static_cast<double>(hits) / (width * height);
+}
+
+// The lines of an error output that are not the client's own notes ("marvoli: ...").
+std::string lines_not_the_programs_own(const std::string& output)
+{
+    std::string others;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("marvoli: ")) others += line + "\n";
+    return others;
 }
 
 bool white(int r, int g, int b) { return r > 240 && g > 240 && b > 240; }
@@ -161,6 +175,39 @@ TEST_F(ClientOnScreen, MapsWithCaptionStartPictureAndSwitchesPages)
     for (int page : {1, 2}) {
         const RgbaImage shot = after_click(left_button(page), "client_page_" + std::to_string(page));
         EXPECT_EQ(selected_left_button(shot, origin), page);
+    }
+}
+
+// Closing the window, on any page, by its close box or (under wine, which
+// handles the keys itself) Alt+F4, ends the program with status 0, without a
+// word on its error output (a sanitizer's report, wine's crash report) and
+// without a process left behind. The fixture's client is the first case.
+TEST_F(ClientOnScreen, ClosingTheWindowEndsTheProgramCleanly)
+{
+    struct Case {
+        int page;
+        bool alt_f4;
+    };
+    constexpr std::array<Case, 3> cases{{{0, false}, {1, true}, {4, false}}};
+    for (const Case& closing : cases) {
+        SCOPED_TRACE("page " + std::to_string(closing.page) + (closing.alt_f4 ? ", Alt+F4" : ", close box"));
+        std::optional<ClientOnDisplay> fresh;
+        if (&closing != &cases.front()) {
+            fresh.emplace(std::map<std::string, std::string>{
+                {"MARVOLI_APP_INIT_URL", app_init.base_url() + "/api/app/appinit/"}});
+            ASSERT_EQ(fresh->failure(), "");
+        }
+        ClientOnDisplay& program = fresh ? *fresh : client;
+        if (closing.page != 0) program.click(left_button(closing.page));
+        if (closing.alt_f4 && program.under_wine())
+            program.key("alt+F4");
+        else
+            program.close_window();
+        const std::optional<int> status = program.wait_for_exit(std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value()) << "the program still runs after its window was closed";
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(lines_not_the_programs_own(program.error_output()), "");
+        EXPECT_FALSE(program.program_left_running());
     }
 }
 
