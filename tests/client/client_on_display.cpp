@@ -121,8 +121,9 @@ void ClientOnDisplay::click(ScreenPoint at)
 
 void ClientOnDisplay::focus_for_keys()
 {
-    // Without a window manager wine takes keys only for the window that has the X focus.
-    if (under_wine()) x_.run("xdotool windowfocus --sync " + window_);
+    // Without a window manager the keys go to the window with the X focus (wine
+    // takes them only there), else to the one under the pointer.
+    x_.run("xdotool windowfocus --sync " + window_);
 }
 
 void ClientOnDisplay::type(const std::string& text)

@@ -178,6 +178,23 @@ TEST_F(ClientOnScreen, MapsWithCaptionStartPictureAndSwitchesPages)
     }
 }
 
+// By the keys alone: the focus is in the first page's access-code box at start,
+// Tab passes the fetch button, the region list and the three modes (one stop)
+// to 按钮_获取二维码_熊猫, whose Space asks for a mode in a message box; once
+// the box is closed, the focus is back on the button.
+TEST_F(ClientOnScreen, TheKeysAloneReachTheQrButtonAndKeepTheFocus)
+{
+    client.type("AC");
+    client.key("Tab Tab Tab Tab space");
+    const std::string box = client.find_message_box();
+    ASSERT_FALSE(box.empty()) << "Space on the QR button opened no message box";
+    client.close_message_box(box);
+    client.key("space");
+    const std::string again = client.find_message_box();
+    EXPECT_FALSE(again.empty()) << "the focus did not come back to the QR button";
+    if (!again.empty()) client.close_message_box(again);
+}
+
 // Closing the window, on any page, by its close box or (under wine, which
 // handles the keys itself) Alt+F4, ends the program with status 0, without a
 // word on its error output (a sanitizer's report, wine's crash report) and
