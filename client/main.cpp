@@ -10,7 +10,10 @@
 #include "client/window/fltk_main_window.h"
 #include "client/window/main_window_layout.h"
 #include "client/window/window_events.h"
+#include "common/settings/settings.h"
 #include "platform/base/base64.h"
+#include "platform/process/single_instance.h"
+#include "platform/ui/ui_threads.h"
 #include "platform/ui/ui_toolkit.h"
 
 namespace {
@@ -32,8 +35,16 @@ int main(int argc, char** argv)
         std::fputs(layout_listing().c_str(), stdout);
         return 0;
     }
+    // One client per install folder and user: a second one would spend an access
+    // code's uses twice. A second start brings the first one's window forward instead.
+    SingleInstance instance("marvoli", program_directory());
+    if (!instance.held()) {
+        instance.bring_holder_forward();
+        return 0;
+    }
     // The display first, while this is the only thread (see ui_start).
     ui_start();
+    ui_enable_threads();
     start_client_state();
     start_skin(!skin_turned_off());
 
@@ -45,5 +56,7 @@ int main(int argc, char** argv)
     FltkMainWindow window;
     on_window_created(window);
     window.show();
+    // Showing the shown window again raises it.
+    instance.on_request([&window] { ui_post([&window] { window.show(); }); });
     return ui_run();
 }

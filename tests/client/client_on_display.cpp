@@ -92,14 +92,14 @@ ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& envir
                  .c_str(),
              1);
     error_file_ = new_error_file();
+    command_ = command;
     program_ = x_.start(command, error_file_);
     if (program_ <= 0) {
         failure_ = "the client did not start";
         return;
     }
     // Wine's first start in a new prefix sets it up first, which takes some seconds.
-    const std::string window_class = under_wine() ? wine_window_class : "'^marvoli$'";
-    window_ = first_line(trimmed(x_.run("xdotool search --sync --onlyvisible --classname " + window_class, 90)));
+    window_ = first_line(trimmed(x_.run("xdotool search --sync --onlyvisible --classname " + class_pattern(), 90)));
     if (window_.empty()) {
         failure_ = "the client's window never mapped";
         return;
@@ -212,4 +212,48 @@ bool ClientOnDisplay::program_left_running() const
         if (command.find("marvoli") != std::string::npos) return true;
     }
     return false;
+}
+
+std::string ClientOnDisplay::class_pattern() const { return under_wine() ? wine_window_class : "'^marvoli$'"; }
+
+std::optional<int> ClientOnDisplay::start_again(std::chrono::milliseconds limit)
+{
+    const pid_t second = x_.start(command_, new_error_file());
+    if (second <= 0) return std::nullopt;
+    return x_.wait_for_end(second, limit);
+}
+
+std::string ClientOnDisplay::cover_window()
+{
+    const std::string geometry = std::to_string(size_.x) + "x" + std::to_string(size_.y) + "+" +
+                                 std::to_string(origin_.x) + "+" + std::to_string(origin_.y);
+    if (x_.start({"xlogo", "-geometry", geometry}) <= 0) return {};
+    return first_line(trimmed(x_.run("xdotool search --sync --onlyvisible --classname '^xlogo$'", 20)));
+}
+
+bool ClientOnDisplay::stacked_above(const std::string& other) const
+{
+    Display* display = XOpenDisplay(x_.display().c_str());
+    if (display == nullptr) return false;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    // Bottom first.
+    int client_at = -1, other_at = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (std::to_string(children[i]) == window_) client_at = static_cast<int>(i);
+        if (std::to_string(children[i]) == other) other_at = static_cast<int>(i);
+    }
+    if (children != nullptr) XFree(children);
+    XCloseDisplay(display);
+    return client_at >= 0 && other_at >= 0 && client_at > other_at;
+}
+
+int ClientOnDisplay::visible_windows() const
+{
+    std::istringstream windows(x_.run("xdotool search --onlyvisible --classname " + class_pattern()));
+    int count = 0;
+    for (std::string id; std::getline(windows, id);) count += !id.empty();
+    return count;
 }

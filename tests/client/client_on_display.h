@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/png_decode.h"
 #include "tests/client/x_session.h"
@@ -54,6 +55,15 @@ public:
     std::string error_output() const;
     // Whether a process of the program (the client, or wine's process that runs it) is still there.
     bool program_left_running() const;
+    // Starts the program a second time, as the first one is, and waits up to
+    // `limit` for that one to end: its exit status, none while it runs.
+    std::optional<int> start_again(std::chrono::milliseconds limit);
+    // Maps another program's window (xlogo) over the client's; its id, empty if it never maps.
+    std::string cover_window();
+    // Whether the client's window lies above `other` in the display's stacking order.
+    bool stacked_above(const std::string& other) const;
+    // How many visible windows the program has.
+    int visible_windows() const;
     // The whole screen, decoded; saved as <screenshot folder>/<name>.png.
     RgbaImage screenshot(const std::string& name);
     // A window-relative rectangle of the screen, saved as <name>.png; its path.
@@ -61,8 +71,11 @@ public:
 
 private:
     void focus_for_keys();
+    // The pattern of the program's X window class, for xdotool.
+    std::string class_pattern() const;
 
     XSession x_;
+    std::vector<std::string> command_;
     pid_t program_ = -1;
     std::string error_file_;
     std::string windows_client_;

@@ -195,6 +195,32 @@ TEST_F(ClientOnScreen, TheKeysAloneReachTheQrButtonAndKeepTheFocus)
     if (!again.empty()) client.close_message_box(again);
 }
 
+// A second start of the same program in the same folder opens no window: it
+// brings the first one's forward (here from under another program's window)
+// and ends with status 0, the first one running on.
+TEST_F(ClientOnScreen, ASecondStartBringsTheFirstWindowForwardAndEnds)
+{
+    const std::string cover = client.cover_window();
+    ASSERT_FALSE(cover.empty()) << "the covering window never mapped";
+    ASSERT_FALSE(client.stacked_above(cover));
+    const std::optional<int> second = client.start_again(std::chrono::seconds(30));
+    ASSERT_TRUE(second.has_value()) << "the second start still runs";
+    EXPECT_EQ(*second, 0);
+    EXPECT_EQ(client.visible_windows(), 1);
+    EXPECT_FALSE(client.wait_for_exit(std::chrono::milliseconds(0)).has_value()) << "the first client ended";
+    // Wine on a display without a window manager does not restack its window over
+    // another program's when a process brings it forward: the raise is checked on
+    // the Linux client only.
+    if (client.under_wine()) return;
+    // The request reaches the first client's event loop in its own time.
+    bool raised = false;
+    for (int attempt = 0; attempt < 100 && !raised; ++attempt) {
+        raised = client.stacked_above(cover);
+        if (!raised) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(raised) << "the first window stayed under the other program's";
+}
+
 // Closing the window, on any page, by its close box or (under wine, which
 // handles the keys itself) Alt+F4, ends the program with status 0, without a
 // word on its error output (a sanitizer's report, wine's crash report) and
