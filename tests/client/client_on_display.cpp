@@ -227,6 +227,11 @@ std::string ClientOnDisplay::cover_window()
 {
     const std::string geometry = std::to_string(size_.x) + "x" + std::to_string(size_.y) + "+" +
                                  std::to_string(origin_.x) + "+" + std::to_string(origin_.y);
+    // Under wine a Windows program's window, since wine stacks its own windows.
+    if (under_wine()) {
+        if (x_.start({"/bin/bash", MARVOLI_WINE_RUN, "notepad"}) <= 0) return {};
+        return first_line(trimmed(x_.run("xdotool search --sync --onlyvisible --classname '^notepad\\.exe$'", 60)));
+    }
     if (x_.start({"xlogo", "-geometry", geometry}) <= 0) return {};
     return first_line(trimmed(x_.run("xdotool search --sync --onlyvisible --classname '^xlogo$'", 20)));
 }

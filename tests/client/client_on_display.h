@@ -58,7 +58,8 @@ public:
     // Starts the program a second time, as the first one is, and waits up to
     // `limit` for that one to end: its exit status, none while it runs.
     std::optional<int> start_again(std::chrono::milliseconds limit);
-    // Maps another program's window (xlogo) over the client's; its id, empty if it never maps.
+    // Maps another program's window over the client's (xlogo; under wine, wine's
+    // notepad); its id, empty if it never maps.
     std::string cover_window();
     // Whether the client's window lies above `other` in the display's stacking order.
     bool stacked_above(const std::string& other) const;

@@ -208,10 +208,6 @@ TEST_F(ClientOnScreen, ASecondStartBringsTheFirstWindowForwardAndEnds)
     EXPECT_EQ(*second, 0);
     EXPECT_EQ(client.visible_windows(), 1);
     EXPECT_FALSE(client.wait_for_exit(std::chrono::milliseconds(0)).has_value()) << "the first client ended";
-    // Wine on a display without a window manager does not restack its window over
-    // another program's when a process brings it forward: the raise is checked on
-    // the Linux client only.
-    if (client.under_wine()) return;
     // The request reaches the first client's event loop in its own time.
     bool raised = false;
     for (int attempt = 0; attempt < 100 && !raised; ++attempt) {
