@@ -9,6 +9,7 @@
 #include "client/skin/skin.h"
 #include "client/window/fltk_main_window.h"
 #include "client/window/main_window_layout.h"
+#include "client/window/start_notice.h"
 #include "client/window/window_events.h"
 #include "common/settings/settings.h"
 #include "platform/base/base64.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
     // The display first, while this is the only thread (see ui_start).
     ui_start();
     ui_enable_threads();
+    // A slow app-init answer keeps the main window back: the user sees meanwhile that the program started.
+    StartNotice start_notice;
     start_client_state();
     start_skin(!skin_turned_off());
 
@@ -55,6 +58,7 @@ int main(int argc, char** argv)
     set_message_pump_hook(ui_process_pending_events);
     FltkMainWindow window;
     on_window_created(window);
+    start_notice.end();  // the main window takes its place
     window.show();
     // Showing the shown window again raises it.
     instance.on_request([&window] { ui_post([&window] { window.show(); }); });

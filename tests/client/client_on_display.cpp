@@ -67,7 +67,7 @@ std::string screenshot_folder()
     return folder;
 }
 
-ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& environment)
+ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& environment, bool wait_for_window)
 {
     if (x_.display().empty()) {
         failure_ = "Xvfb did not start";
@@ -98,11 +98,16 @@ ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& envir
         failure_ = "the client did not start";
         return;
     }
+    if (wait_for_window) find_window();
+}
+
+bool ClientOnDisplay::find_window()
+{
     // Wine's first start in a new prefix sets it up first, which takes some seconds.
-    window_ = first_line(trimmed(x_.run("xdotool search --sync --onlyvisible --classname " + class_pattern(), 90)));
+    window_ = visible_window_named("Marvoli - ", 90);
     if (window_.empty()) {
         failure_ = "the client's window never mapped";
-        return;
+        return false;
     }
     std::istringstream geometry(x_.run("xdotool getwindowgeometry --shell " + window_));
     for (std::string line; std::getline(geometry, line);) {
@@ -111,6 +116,7 @@ ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& envir
         if (line.rfind("WIDTH=", 0) == 0) size_.x = std::stoi(line.substr(6));
         if (line.rfind("HEIGHT=", 0) == 0) size_.y = std::stoi(line.substr(7));
     }
+    return true;
 }
 
 void ClientOnDisplay::click(ScreenPoint at)
@@ -223,6 +229,15 @@ std::optional<int> ClientOnDisplay::start_again(std::chrono::milliseconds limit)
     return x_.wait_for_end(second, limit);
 }
 
+void ClientOnDisplay::start_anew(const std::map<std::string, std::string>& environment)
+{
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    window_.clear();
+    error_file_ = new_error_file();
+    program_ = x_.start(command_, error_file_);
+    if (program_ <= 0) failure_ = "the client did not start";
+}
+
 std::string ClientOnDisplay::cover_window()
 {
     const std::string geometry = std::to_string(size_.x) + "x" + std::to_string(size_.y) + "+" +
@@ -261,4 +276,25 @@ int ClientOnDisplay::visible_windows() const
     int count = 0;
     for (std::string id; std::getline(windows, id);) count += !id.empty();
     return count;
+}
+
+std::string ClientOnDisplay::find_start_notice(int seconds)
+{
+    if (under_wine()) return visible_window_named("Marvoli", seconds, true);
+    return first_line(trimmed(x_.run("xdotool search --sync --onlyvisible --classname '^marvoli-start$'", seconds)));
+}
+
+std::string ClientOnDisplay::visible_window_named(const std::string& caption, int seconds, bool whole)
+{
+    // Under wine every window of the program has the program's class: the caption tells them apart.
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);;) {
+        std::istringstream ids(x_.run("xdotool search --onlyvisible --classname " + class_pattern()));
+        for (std::string id; std::getline(ids, id);) {
+            if (id.empty()) continue;
+            const std::string name = trimmed(x_.run("xdotool getwindowname " + id));
+            if (whole ? name == caption : name.starts_with(caption)) return id;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return {};
+        x_.run("sleep 0.1");
+    }
 }

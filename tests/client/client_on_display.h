@@ -26,8 +26,12 @@ struct ScreenPoint {
 class ClientOnDisplay {
 public:
     // Starts Xvfb and the client; `environment` is set for the client (and kept
-    // in this process's environment for the run).
-    explicit ClientOnDisplay(const std::map<std::string, std::string>& environment = {});
+    // in this process's environment for the run). Without `wait_for_window`,
+    // find_window() is left to the caller.
+    explicit ClientOnDisplay(const std::map<std::string, std::string>& environment = {}, bool wait_for_window = true);
+
+    // Waits for the client's main window (by its caption) and notes its place; false when it never maps.
+    bool find_window();
 
     // Empty when the client's window is up; else what went wrong.
     const std::string& failure() const { return failure_; }
@@ -58,11 +62,16 @@ public:
     // Starts the program a second time, as the first one is, and waits up to
     // `limit` for that one to end: its exit status, none while it runs.
     std::optional<int> start_again(std::chrono::milliseconds limit);
+    // Once the program has ended: starts it anew on the same display with
+    // `environment` set too, without waiting for its window (find_window()).
+    void start_anew(const std::map<std::string, std::string>& environment);
     // Maps another program's window over the client's (xlogo; under wine, wine's
     // notepad); its id, empty if it never maps.
     std::string cover_window();
     // Whether the client's window lies above `other` in the display's stacking order.
     bool stacked_above(const std::string& other) const;
+    // The visible start notice's id, waiting up to `seconds` for it; empty if none shows.
+    std::string find_start_notice(int seconds = 20);
     // How many visible windows the program has.
     int visible_windows() const;
     // The whole screen, decoded; saved as <screenshot folder>/<name>.png.
@@ -74,6 +83,9 @@ private:
     void focus_for_keys();
     // The pattern of the program's X window class, for xdotool.
     std::string class_pattern() const;
+    // A visible window of the program whose caption begins with `caption` (is
+    // `caption`, when `whole`), waiting up to `seconds`; empty if none shows.
+    std::string visible_window_named(const std::string& caption, int seconds, bool whole = false);
 
     XSession x_;
     std::vector<std::string> command_;

@@ -9,10 +9,13 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "client/window/main_window_layout.h"
 #include "client/window/start_picture.h"
@@ -215,6 +218,44 @@ TEST_F(ClientOnScreen, ASecondStartBringsTheFirstWindowForwardAndEnds)
         if (!raised) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(raised) << "the first window stayed under the other program's";
+}
+
+// While a slow app-init answer keeps the main window back, a start notice
+// shows that the program started; it goes once the main window is up.
+TEST_F(ClientOnScreen, ASlowAppInitShowsAStartNoticeUntilTheWindowIsUp)
+{
+    // The same display, one client at a time (under wine every display would
+    // share the prefix's one server and session).
+    client.close_window();
+    ASSERT_TRUE(client.wait_for_exit(std::chrono::seconds(30)).has_value());
+    std::promise<void> answer_now;
+    std::shared_future<void> answer_allowed = answer_now.get_future().share();
+    LoopbackServer slow_app_init(
+        [answer_allowed](const std::string&, int) {
+            answer_allowed.wait();
+            return ScriptedReply{ok_answer(R"({"code":1,"data":{"version":"2.02","notice":""}})")};
+        },
+        "127.0.20.6");
+    // The server's thread is let go whatever the test found.
+    bool answered = false;
+    const auto answer = [&] {
+        if (!std::exchange(answered, true)) answer_now.set_value();
+    };
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } answer_at_end{answer};
+
+    ClientOnDisplay& slow = client;
+    slow.start_anew({{"MARVOLI_APP_INIT_URL", slow_app_init.base_url() + "/api/app/appinit/"}});
+    ASSERT_EQ(slow.failure(), "");
+
+    EXPECT_FALSE(slow.find_start_notice(60).empty()) << "nothing showed while the app-init answer was awaited";
+    answer();
+    ASSERT_TRUE(slow.find_window()) << slow.failure();
+    bool notice_gone = false;
+    for (int attempt = 0; attempt < 30 && !notice_gone; ++attempt) notice_gone = slow.find_start_notice(1).empty();
+    EXPECT_TRUE(notice_gone) << "the start notice stayed after the main window came";
 }
 
 // Closing the window, on any page, by its close box or (under wine, which
