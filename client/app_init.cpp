@@ -11,6 +11,7 @@
 #include "common/json/json_document.h"
 #include "common/settings/settings.h"
 #include "common/text/encoding.h"
+#include "common/text/shown_notice.h"
 #include "platform/shell/shell.h"
 
 namespace {
@@ -63,7 +64,7 @@ AppInitOutcome run_app_init(MainWindow& window)
     answer.parse(utf8_to_gbk(reply));
     const std::string version = answer.get_text("data.version");
     update_name = answer.get_text("data.name");
-    window.replace_text(Control::编辑框_更新记录, answer.get_text("data.notice"));
+    window.replace_text(Control::编辑框_更新记录, shown_notice(answer.get_text("data.notice")));
     const bool skip_update = update_skipped_this_run();
     if (skip_update) add_update_log_line(window, "上次更新失败，已打开原来的软件，本次不检查更新。");
 
@@ -84,8 +85,9 @@ AppInitOutcome run_app_init(MainWindow& window)
         updater_folder() + "/" + std::string(updater_program_stem) + std::string(executable_suffix);
     if (!file_exists(utf8_to_gbk(updater_path))) return AppInitOutcome::client_goes_on;
 
-    // Ending without an updater would leave the user with nothing to run.
-    if (!shell_open(updater_path, update_name)) {
+    // Ending without an updater would leave the user with nothing to run. The
+    // name goes quoted when it holds a blank, so that the updater gets it whole.
+    if (!shell_open(updater_path, update_name_parameter(update_name))) {
         window.message_box("无法启动更新程序！软件将继续运行，请联系管理员。");
         return AppInitOutcome::client_goes_on;
     }

@@ -16,7 +16,8 @@ enum class AppInitOutcome {
 // Needs app_version, app_init_url and app_key set. Fills update_name and
 // 编辑框_更新记录; shows a message box when no version came back. When the
 // announced version is greater and the updater lies in the client's folder,
-// starts it with update_name as its parameter text and ends the program. The
+// starts it with update_name as its parameter text (in quotes when it holds a
+// blank, see update_name_parameter) and ends the program. The
 // client runs on instead, with a line on the update-log page, when update_name
 // is no plain file name of the folder or when the updater started it again
 // after a failed update (MARVOLI_SKIP_UPDATE=1), and with a message box when

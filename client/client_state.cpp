@@ -1,6 +1,7 @@
 #include "client/client_state.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <utility>
 
 #include "client/skin/skin.h"
@@ -27,7 +28,9 @@ void release(std::string& text) { std::string().swap(text); }
 void apply_client_settings(Settings settings)
 {
     client_settings = std::move(settings);
-    net_set_extra_ca_file(client_settings.ca_file);
+    // An unreadable CA file fails HTTPS later; say why at once.
+    if (const std::string problem = net_set_extra_ca_file(client_settings.ca_file); !problem.empty())
+        std::cerr << "marvoli: " << problem << "\n";
 }
 
 void start_client_state()

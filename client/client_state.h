@@ -7,6 +7,7 @@
 #include "client/services/qr_pictures.h"
 #include "common/regex/regex_object.h"
 #include "common/settings/settings.h"
+#include "marvoli_version.h"
 
 extern std::string app_version;
 extern std::string app_init_url;
@@ -28,7 +29,7 @@ extern RegexObject client_regex;
 // What 图片框1 shows for each page, and when each page's QR code came.
 extern QrPictures qr_pictures;
 
-inline constexpr const char* client_version = "2.02";
+inline constexpr const char* client_version = MARVOLI_VERSION_TEXT;  // "marvoli_version.h"
 
 // Takes the settings as the client's: the hosts and URLs of the services, and
 // ca_file as a CA trusted besides the system's for every HTTPS exchange.

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Installs a Marvoli installer silently into a fresh Wine prefix, checks what it
-# put where, uninstalls it silently and checks that nothing of it is left: the
-# files of the prefix's drive and its registry are compared with a snapshot
-# taken before the installation.
-#   installer_round_trip.sh INSTALLER.exe
+# Installs a Marvoli installer silently into a fresh Wine prefix and checks what
+# it put where and its uninstall entry; runs it as a user would over a running
+# client (it asks to close it: Cancel, Retry, then the finish page starts the
+# client); installs it silently over the running client and updater, which it
+# must end and replace; runs the uninstaller as a user over the running client
+# (it asks; Cancel keeps everything) and then silently, and checks that nothing
+# of it is left: the files of the prefix's drive and its registry are compared
+# with a snapshot taken before the installation. The programs' windows go to an
+# X server of the script's own.
+#   installer_round_trip.sh INSTALLER.exe   (named marvoli-<version>-<system>-setup.exe)
 set -euo pipefail
+if [[ -z ${MARVOLI_ROUND_TRIP_DISPLAY:-} ]]; then
+  exec env MARVOLI_ROUND_TRIP_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+fi
 installer=$(realpath "$1")
+version=$(basename "$installer" | sed -E 's/^marvoli-([^-]+)-.*/\1/')
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/marvoli-installer-XXXXXX")
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$prefix"' EXIT
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -13,6 +22,9 @@ fail() { echo "installer_round_trip: $*" >&2; exit 1; }
 
 wine wineboot -i >/dev/null 2>&1
 wineserver -w
+# A program that crashes ends at once instead of waiting in wine's crash
+# dialog: what is checked here is the installer.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 user_dir=$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)
 install_dir="$user_dir/AppData/Local/Programs/Marvoli"
 shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Marvoli/Marvoli.lnk"
@@ -31,11 +43,131 @@ for file in marvoli.exe update.exe marvoli.conf uninstall.exe; do
 done
 [[ -f $shortcut ]] || fail "no Start-menu entry at $shortcut"
 wine reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry $uninstall_key"
+entry=$(wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r')
+value_of() { sed -nE "s/^ *$1 +REG_[A-Z_]+ +//p" <<<"$entry"; }
+[[ $(value_of DisplayIcon) == *'\Marvoli\marvoli.exe,0' ]] || fail "DisplayIcon is '$(value_of DisplayIcon)'"
+[[ $(value_of Publisher) == Pellik ]] || fail "Publisher is '$(value_of Publisher)'"
+[[ $(value_of DisplayVersion) == "$version" ]] || fail "DisplayVersion is '$(value_of DisplayVersion)', not $version"
+[[ $(($(value_of VersionMajor))).$(($(value_of VersionMinor))) == "$((10#${version%%.*})).$((10#${version#*.}))" ]] ||
+  fail "VersionMajor and VersionMinor do not say $version"
+# In KiB: the two programs alone are more than a MiB.
+(($(value_of EstimatedSize) > 1024)) || fail "EstimatedSize is '$(value_of EstimatedSize)'"
 echo "installer_round_trip: installed into ${install_dir#"$prefix"/}"
 
+# Starts an installed program (app-init answers nothing: it stays on its
+# window and message box) and waits for its window.
+started=()
+start_program() {
+  MARVOLI_APP_INIT_URL=http://127.0.0.1:1/ wine "$install_dir/$1" >/dev/null 2>&1 &
+  started+=($!)
+  timeout 60 xdotool search --sync --name "$2" >/dev/null || fail "$1 showed no window \"$2\""
+}
+# Fails unless every program started here has ended (a process that has ended
+# but is not yet reaped is a zombie), and no window of the programs is left
+# (the finish page starts a client of its own).
+all_ended() {
+  local pid
+  for pid in "${started[@]}"; do
+    [[ ! -e /proc/$pid || $(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null) == Z ]] || fail "$1: process $pid still runs"
+  done
+  started=()
+  timeout 30 bash -c 'while xdotool search --name "^(Marvoli - |在线更新)" >/dev/null; do sleep 0.1; done' ||
+    fail "$1: a window of the client or the updater is still open"
+}
+
+# xdotool's key sends to the window itself; on a server without a window manager
+# it complains about the input focus, harmlessly.
+press() { xdotool key --window "$1" "$2" 2>/dev/null; }
+# Waits at most a minute for a process started here to end; its status is then $status.
+wait_end() {
+  timeout 60 tail --pid="$1" -f /dev/null || fail "$2 did not end"
+  status=0
+  wait "$1" || status=$?
+}
+replaced() { [[ $(stat -c %Y "$install_dir/$1") -gt $(date -d 2000-01-02 +%s) ]]; }
+
+# Run by the user over the running client, the installer asks to close it:
+# Cancel leaves everything as it was; Retry while it still runs asks again;
+# Retry once it has ended installs, and the finish page's 运行 Marvoli starts
+# the new client. The wizard's title ends in a space, its message box's does not.
+touch -d 2000-01-01 "$install_dir/marvoli.exe"
+start_program marvoli.exe "Marvoli - "
+client=${started[0]}
+ask_over_running_client() {
+  wine "$installer" >/dev/null 2>&1 &
+  installer_run=$!
+  wizard=$(timeout 60 xdotool search --sync --name "^Marvoli $version 安装 \$" | head -n1)
+  [[ -n $wizard ]] || fail "the installer showed no wizard"
+  press "$wizard" Return  # 安装 on the folder page
+  wait_for_question
+}
+wait_for_question() {
+  question=$(timeout 60 xdotool search --sync --name "^Marvoli $version 安装\$" | head -n1)
+  [[ -n $question ]] || fail "the installer did not ask to close the running client"
+}
+ask_over_running_client
+press "$question" Escape  # 取消
+wait_end "$installer_run" "the installer, cancelled,"
+((status == 1)) || fail "cancelling ended the installer with $status, not 1"
+! replaced marvoli.exe || fail "cancelling replaced marvoli.exe"
+[[ -e /proc/$client ]] || fail "cancelling ended the client"
+ask_over_running_client
+press "$question" Return  # 重试, while the client still runs
+asked_first=$question
+for ((i = 0; i < 600; i++)); do
+  question=$(xdotool search --name "^Marvoli $version 安装\$" 2>/dev/null | head -n1) || true
+  [[ -n $question && $question != "$asked_first" ]] && break
+  sleep 0.1
+done
+[[ -n $question && $question != "$asked_first" ]] || fail "Retry while the client still ran did not ask again"
+kill "$client"
+wait "$client" || true
+started=()
+press "$question" Return  # 重试
+for ((i = 0; i < 300; i++)); do replaced marvoli.exe && break; sleep 0.2; done
+replaced marvoli.exe || fail "retrying once the client had ended did not replace marvoli.exe"
+# The finish page comes after the files: Enter is 完成 once it is there.
+while [[ -e /proc/$installer_run ]] && ! xdotool search --name "^Marvoli - " >/dev/null; do
+  press "$wizard" Return || true
+  sleep 0.5
+done
+timeout 60 xdotool search --sync --name "^Marvoli - " >/dev/null || fail "the finish page did not start the client"
+wait_end "$installer_run" "the installer, retried,"
+((status == 0)) || fail "the installer, retried, ended with $status"
+echo "installer_round_trip: run over the running client it asked to close it, then installed and started the client"
+
+# Silently over the running programs: ended, replaced (the old files are
+# marked by their date), the user's settings kept.
+echo "# the user's line" >>"$install_dir/marvoli.conf"
+touch -d 2000-01-01 "$install_dir/marvoli.exe" "$install_dir/update.exe"
+start_program update.exe "在线更新"
+wine "$installer" /S || fail "the installation over the running programs failed ($?)"
+all_ended "the installation over the running programs"
+for file in marvoli.exe update.exe; do
+  replaced "$file" || fail "the old $file was left in place"
+done
+grep -q "^# the user's line" "$install_dir/marvoli.conf" || fail "the reinstallation overwrote marvoli.conf"
+wineserver -w
+echo "installer_round_trip: installed silently over the running client and updater, which it ended and replaced"
+
 # The uninstaller runs from a copy of itself: wait for every process of the prefix.
+# Run by the user while the client runs, it asks too, and Cancel keeps all.
+start_program marvoli.exe "Marvoli - "
+wine "$install_dir/uninstall.exe"
+wizard=$(timeout 60 xdotool search --sync --name "^Marvoli $version 卸载 \$" | head -n1)
+[[ -n $wizard ]] || fail "the uninstaller showed no wizard"
+press "$wizard" Return  # 卸载 on the confirmation page
+question=$(timeout 60 xdotool search --sync --name "^Marvoli $version 卸载\$" | head -n1)
+[[ -n $question ]] || fail "the uninstaller did not ask to close the running client"
+press "$question" Escape  # 取消
+timeout 60 bash -c "while xdotool search --name '^Marvoli $version 卸载' >/dev/null; do sleep 0.1; done" ||
+  fail "the uninstaller, cancelled, did not end"
+[[ -f $install_dir/marvoli.exe ]] || fail "the cancelled uninstallation removed marvoli.exe"
+wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the cancelled uninstallation removed the uninstall entry"
+[[ -e /proc/${started[0]} ]] || fail "the cancelled uninstallation ended the client"
 wine "$install_dir/uninstall.exe" /S
 wineserver -w
+all_ended "the uninstallation"
 for ((i = 0; i < 50; i++)); do [[ -d $install_dir ]] || break; sleep 0.2; done
 snapshot >"$prefix/after"
 if ! diff -u "$prefix/before" "$prefix/after"; then
@@ -44,4 +176,4 @@ fi
 if wine reg query "$uninstall_key" >/dev/null 2>&1; then
   fail "the uninstall entry $uninstall_key is still there"
 fi
-echo "installer_round_trip: uninstalled; nothing left"
+echo "installer_round_trip: uninstalled while the client ran (asked, it was cancelled first); nothing left"

@@ -1,16 +1,23 @@
-; The Windows installer of Marvoli, made with makensis on the build machine:
-;   makensis -DSOURCE_DIR=<folder with marvoli.exe, update.exe, marvoli.conf>
-;            -DOUTPUT=<installer .exe> -DTARGET=amd64-unicode|x86-unicode
-;            -DVERSION=<version> marvoli.nsi
+; The Windows installer of Marvoli, made with makensis on the build machine
+; (cmake/packaging.cmake passes every define):
+;   makensis -INPUTCHARSET UTF8 -DSOURCE_DIR=<folder with marvoli.exe, update.exe, marvoli.conf>
+;            -DOUTPUT=<installer .exe> -DTARGET=amd64-unicode|x86-unicode -DICON=<marvoli.ico>
+;            -DVERSION=<version text> -DVERSION_NUMBERS=<a.b.c.d> -DVERSION_MAJOR=<a> -DVERSION_MINOR=<b>
+;            -DPRODUCT=<name> -DPUBLISHER=<name> -DCOPYRIGHT=<text> marvoli.nsi
 ; It installs for the current user only, into a folder the user owns, so that
-; the updater can replace the client without elevation.
+; the updater can replace the client without elevation. It speaks Simplified
+; Chinese, the product's language.
 
 Unicode true
 Target ${TARGET}
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
+ManifestDPIAware true
 
-!define PRODUCT "Marvoli"
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 
 Name "${PRODUCT} ${VERSION}"
@@ -18,14 +25,97 @@ OutFile "${OUTPUT}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
+BrandingText "${PRODUCT} ${VERSION}"
+; A file that cannot be written fails the installation: never "done" over an old program.
+AllowSkipFiles off
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\marvoli.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "运行 ${PRODUCT}"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "SimpChinese"
+; The system's dialog face, which a Chinese Windows maps to its Chinese font
+; (the language file names 宋体 itself, which not every system has by that name).
+SetFont /LANG=${LANG_SIMPCHINESE} "MS Shell Dlg" 9
+
+; The installer's own version resource (the uninstaller is written from it).
+VIProductVersion "${VERSION_NUMBERS}"
+VIFileVersion "${VERSION_NUMBERS}"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileDescription" "${PRODUCT} installer"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "${COPYRIGHT}"
+
+; A running program's file cannot be opened for writing, nor replaced or
+; deleted. Before the files are touched, the installer and the uninstaller
+; look for such a program of this install folder: the user is asked to close
+; it (retry or cancel); a silent run asks its windows to close, after three
+; seconds ends it, and fails if its file is still held after eight. The
+; functions exist once for each, as the uninstaller can only call its own.
+!macro RUNNING_PROGRAM_FUNCTIONS un
+  ; $R0 becomes $R1 (a file name in $INSTDIR) when that file is held.
+  Function ${un}note_held_file
+    ${If} ${FileExists} "$INSTDIR\$R1"
+      ClearErrors
+      FileOpen $R2 "$INSTDIR\$R1" a
+      ${If} ${Errors}
+        StrCpy $R0 $R1
+      ${Else}
+        FileClose $R2
+      ${EndIf}
+    ${EndIf}
+  FunctionEnd
+
+  ; $R0: the first held program of the install folder, or "".
+  Function ${un}running_program
+    StrCpy $R0 ""
+    StrCpy $R1 "update.exe"
+    Call ${un}note_held_file
+    StrCpy $R1 "marvoli.exe"
+    Call ${un}note_held_file
+  FunctionEnd
+
+  Function ${un}close_running_programs
+    StrCpy $R3 0  ; tenths of a second a silent run has waited
+    ${Do}
+      Call ${un}running_program
+      ${If} $R0 == ""
+        Return
+      ${EndIf}
+      ${IfNot} ${Silent}
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+          "${PRODUCT} 正在运行（$INSTDIR\$R0）。$\r$\n请先关闭它，再点击“重试”；点击“取消”退出。" \
+          IDRETRY next
+        SetErrorLevel 1
+        Quit
+      ${ElseIf} $R3 == 0
+        ExecWait '"$SYSDIR\taskkill.exe" /IM marvoli.exe /IM update.exe'
+      ${ElseIf} $R3 == 30
+        ExecWait '"$SYSDIR\taskkill.exe" /F /IM marvoli.exe /IM update.exe'
+      ${ElseIf} $R3 >= 80
+        SetErrorLevel 2
+        Abort "${PRODUCT} 仍在运行，无法替换或删除 $INSTDIR\$R0。"
+      ${EndIf}
+      Sleep 100
+      IntOp $R3 $R3 + 1
+      next:
+    ${Loop}
+  FunctionEnd
+!macroend
+!insertmacro RUNNING_PROGRAM_FUNCTIONS ""
+!insertmacro RUNNING_PROGRAM_FUNCTIONS "un."
 
 Section "Install"
   SetShellVarContext current
+  Call close_running_programs
   SetOutPath "$INSTDIR"
   File "${SOURCE_DIR}\marvoli.exe"
   File "${SOURCE_DIR}\update.exe"
@@ -39,18 +129,33 @@ Section "Install"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\marvoli.exe"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\marvoli.exe,0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "VersionMajor" ${VERSION_MAJOR}
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "VersionMinor" ${VERSION_MINOR}
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ; In KiB, as the system's list of programs shows it.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
 Section "Uninstall"
   SetShellVarContext current
+  Call un.close_running_programs
   Delete "$INSTDIR\marvoli.exe"
   Delete "$INSTDIR\update.exe"
+  ; The entry and the uninstaller stay while a program is left, so that the
+  ; user can uninstall again once it has ended.
+  ${If} ${FileExists} "$INSTDIR\marvoli.exe"
+  ${OrIf} ${FileExists} "$INSTDIR\update.exe"
+    SetErrorLevel 2
+    Abort "无法删除 $INSTDIR 中的程序。"
+  ${EndIf}
   Delete "$INSTDIR\marvoli.conf"
   ; What an interrupted update may have left beside the client.
   Delete "$INSTDIR\marvoli.exe.part*"

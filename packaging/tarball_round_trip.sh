@@ -4,7 +4,8 @@
 # the archive or outside), the two programs and the settings file there,
 # unpacked into a folder the user owns and may write (the updater replaces
 # the client beside itself), the programs executable and the client able to
-# start from there.
+# start from there; the programs stripped, with a debug link to the symbols
+# that the build keeps.
 #   tarball_round_trip.sh BUILD_DIR
 set -euo pipefail
 build_dir=$(realpath "$1")
@@ -33,6 +34,12 @@ done
 [[ $(stat -c %u "$folder") == "$(id -u)" ]] || fail "$top/ is not the user's"
 [[ -w $folder ]] || fail "$top/ is not writable by the user"
 [[ -x $folder/marvoli && -x $folder/update ]] || fail "the programs are not executable"
+for program in marvoli update; do
+  sections=$(readelf -S -W "$folder/$program")
+  ! grep -qE ' \.(z?debug_[a-z_]+|symtab) ' <<<"$sections" || fail "$program ships its symbols or DWARF"
+  grep -qE ' \.gnu_debuglink ' <<<"$sections" || fail "$program has no debug link to its symbols"
+  [[ -f $build_dir/packaging/release/$program.debug ]] || fail "the build keeps no $program.debug"
+done
 [[ $(stat -c %a "$folder/marvoli.conf") != *[2367] ]] || fail "marvoli.conf is writable by others"
 "$folder/marvoli" --print-layout | grep -q '^图片框1 ' || fail "the unpacked client does not start"
 echo "tarball_round_trip: $(basename "$archive") unpacks into $top/ with marvoli, update and marvoli.conf"

@@ -114,6 +114,24 @@ SessionCheck AccessStore::find_session(const std::string& id, Session& out) cons
     return std::chrono::steady_clock::now() >= found->second.expires ? SessionCheck::expired : SessionCheck::ok;
 }
 
+std::shared_ptr<const std::string> AccessStore::session_picture(const std::string& id,
+                                                                const std::function<std::string()>& make)
+{
+    {
+        std::lock_guard lock(mutex_);
+        auto found = sessions_.find(id);
+        if (found == sessions_.end()) return nullptr;
+        if (found->second.picture) return found->second.picture;
+    }
+    // Two first requests at once may both make it; the first one made is kept.
+    auto made = std::make_shared<const std::string>(make());
+    std::lock_guard lock(mutex_);
+    auto found = sessions_.find(id);
+    if (found == sessions_.end()) return made;
+    if (!found->second.picture) found->second.picture = std::move(made);
+    return found->second.picture;
+}
+
 std::size_t AccessStore::session_count() const
 {
     std::lock_guard lock(mutex_);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +43,9 @@ struct Session {
     std::string proxy_id;
     Fault qr_fault;
     std::chrono::steady_clock::time_point expires;
+    // The session's QR picture once made: it never changes, so it is made on
+    // the first QR request and lives, and is forgotten, with the session.
+    std::shared_ptr<const std::string> picture;
 };
 
 enum class SessionCheck { ok, unknown, expired };
@@ -61,6 +66,9 @@ public:
     // Opens a session that expires after the session time-to-live; returns its id.
     std::string open_session(Session session);
     SessionCheck find_session(const std::string& id, Session& out) const;
+    // The session's picture, made by `make` (outside the lock) when the
+    // session has none yet; null for an unknown session.
+    std::shared_ptr<const std::string> session_picture(const std::string& id, const std::function<std::string()>& make);
     std::size_t session_count() const;
 
 private:

@@ -1,11 +1,12 @@
 #pragma once
-// The task queue of one listening port. Each accepted connection holds a worker
-// thread for as long as it stays open, so with a fixed pool a few clients that
-// connect and then send nothing, or half a request, take every worker until
-// their reads time out, and the requests behind them wait that long. This pool
-// keeps `ready` workers and starts another whenever a task finds none free, up
-// to `most`; such extra workers end after `linger` without work. Tasks left
-// when it shuts down still run.
+// The task queue of one listening port: a task is a request (or, on the HTTPS
+// port, a handshake and its request) handed over by the connection front. With
+// a fixed pool a few slow answers (the `slow` fault, a dripped update file) or
+// HTTPS clients slow to shake hands would take every worker and hold back the
+// requests behind them. This pool keeps `ready` workers and
+// starts another whenever a task finds none free, up to `most`; such extra
+// workers end after `linger` without work. Tasks left when it shuts down still
+// run.
 #include <httplib.h>
 
 #include <chrono>

@@ -1,7 +1,10 @@
 // marvoli-sim: serves every outside endpoint of the client on one address.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -33,6 +36,19 @@ int main(int argc, char** argv)
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // glibc hands the free memory at the top of a heap back to the system
+    // (madvise) once 128 KiB are free there, and faults it in again at the
+    // next request: under load that costs more than the answers. Keep up to
+    // 64 MiB.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // Every port may hold a thousand connections open; the usual soft limit
+    // of descriptors is 1024 for the whole process.
+    constexpr rlim_t wanted_descriptors = 8192;
+    rlimit descriptors{};
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < wanted_descriptors) {
+        descriptors.rlim_cur = std::min(descriptors.rlim_max, wanted_descriptors);
+        ::setrlimit(RLIMIT_NOFILE, &descriptors);
+    }
 
     Simulator simulator(options);
     if (!simulator.start(error)) {

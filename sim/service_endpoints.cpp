@@ -43,13 +43,16 @@ CodeKind kind_of_service(const std::string& service)
     return service == "star" ? CodeKind::star : CodeKind::panda_piggy;
 }
 
-// The text of the login QR code: it names the service, the session and the mode.
-std::string qr_payload(const std::string& service, const std::string& session, const Session& details, bool with_prefix)
+// The login QR code's picture, base64: its text names the service, the session and the mode.
+std::string qr_picture(const std::string& service, const std::string& session, const Session& details)
 {
-    const std::string text = "marvoli-sim:" + service + ":login?session=" + session + "&type=" + details.type +
-                             "&proxyId=" + details.proxy_id;
-    const std::string base64 = base64_encode(qr_png(text));
-    return with_prefix ? png_prefix + base64 : base64;
+    return base64_encode(qr_png("marvoli-sim:" + service + ":login?session=" + session + "&type=" + details.type +
+                                "&proxyId=" + details.proxy_id));
+}
+
+std::string qr_payload(const std::string& picture, bool with_prefix)
+{
+    return with_prefix ? png_prefix + picture : picture;
 }
 
 // Checks the access code, mode and region of a login; the empty text when the
@@ -91,7 +94,7 @@ void handle_login(const httplib::Request& req, httplib::Response& res, SimContex
     if (std::string refused = check_login(context, service, code, type, region, magic.has_value()); !refused.empty()) {
         answer = refusal(refused);
     } else {
-        const std::string session = context.store.open_session({service, code, type, region, qr_fault, {}});
+        const std::string session = context.store.open_session({service, code, type, region, qr_fault, {}, {}});
         answer = {{"code", 1}, {"msg", utf8(u8"登录成功，请获取二维码")}, {"data", {{"session", session}}}};
     }
     send_with_fault(res, std::move(answer), fault, context.style, context.stop);
@@ -122,11 +125,12 @@ void handle_qrcode(const httplib::Request& req, httplib::Response& res, SimConte
         answer = refusal(utf8(u8"登录地区与登录时不一致"));
     } else {
         const long ttl = context.options.limits.session_ttl.count();
-        answer = {{"code", 1},
-                  {"msg", utf8(u8"获取成功")},
-                  {"data",
-                   {{"qrCodeBase64", qr_payload(service, id, session, fault.kind != FaultKind::no_prefix)},
-                    {"expire", ttl}}}};
+        // A client asks again for the same session's code: its picture is made once.
+        const auto picture = context.store.session_picture(id, [&] { return qr_picture(service, id, session); });
+        answer = {
+            {"code", 1},
+            {"msg", utf8(u8"获取成功")},
+            {"data", {{"qrCodeBase64", qr_payload(*picture, fault.kind != FaultKind::no_prefix)}, {"expire", ttl}}}};
     }
     send_with_fault(res, std::move(answer), fault, context.style, context.stop);
 }
@@ -199,12 +203,14 @@ void handle_panda_login(const httplib::Request& req, httplib::Response& res, Sim
     if (std::string refused = check_login(context, "panda", code, type, region, magic.has_value()); !refused.empty()) {
         answer = refusal(refused);
     } else {
-        Session details{"panda", code, type, region, {}, {}};
+        Session details{"panda", code, type, region, {}, {}, {}};
         const std::string session = context.store.open_session(details);
-        answer = {{"code", 1},
-                  {"msg", utf8(u8"获取二维码成功，请在") + std::to_string(context.options.limits.session_ttl.count()) +
-                              utf8(u8"秒内使用微信扫码登录")},
-                  {"data", {{"QrBase64", qr_payload("panda", session, details, fault.kind != FaultKind::no_prefix)}}}};
+        answer = {
+            {"code", 1},
+            {"msg", utf8(u8"获取二维码成功，请在") + std::to_string(context.options.limits.session_ttl.count()) +
+                        utf8(u8"秒内使用微信扫码登录")},
+            {"data",
+             {{"QrBase64", qr_payload(qr_picture("panda", session, details), fault.kind != FaultKind::no_prefix)}}}};
     }
     send_with_fault(res, std::move(answer), fault, context.style, context.stop);
 }

@@ -239,7 +239,7 @@ Client set-up
   --tls-cert F --tls-key F [--tls-ca F]
                          serve HTTPS with these files instead of generated ones
 App-init
-  --version X            announced client version (default 2.02: no update)
+  --version X            announced client version (default: the client's own, no update)
   --update-file PATH     file served as the update (data.updateurl, data.sha256,
                          data.signature with a fresh key, written to the conf)
   --update-rate N        send the update file at about N bytes per second
@@ -254,7 +254,7 @@ Access codes and sessions
   --session-ttl S        seconds a login session and its QR code live (default 180)
   --max-sessions N       sessions kept at most (default 10000)
   --threads N            worker threads per listening port kept ready (default 16)
-  --max-connections N    connections per port served at once; more threads start
+  --max-connections N    requests per port answered at once; more threads start
                          when all are busy (default 256, at least --threads)
 Faults
   --fault TARGET=FAULT   every answer of TARGET misbehaves; repeatable. TARGET is one

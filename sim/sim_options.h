@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "marvoli_version.h"
 #include "sim/access_store.h"
 #include "sim/faults.h"
 
@@ -25,7 +26,7 @@ struct SimOptions {
     // requests and MiB, the newest.
     std::size_t request_log_requests = 100000;
     std::uint64_t request_log_mib = 32;
-    std::string version = "2.02";
+    std::string version = MARVOLI_VERSION_TEXT;  // the client's own: no update
     std::string update_file;
     std::string update_name = "marvoli";
     long update_rate = 0;  // bytes per second for the update file; 0: as fast as possible
@@ -37,7 +38,7 @@ struct SimOptions {
     std::vector<std::pair<CodeKind, std::string>> codes;
     std::string tls_cert, tls_key, tls_ca;
     int threads = 16;                   // workers per port kept ready
-    std::size_t max_connections = 256;  // connections per port served at once
+    std::size_t max_connections = 256;  // requests per port answered at once
     bool show_help = false;
 };
 

@@ -20,12 +20,16 @@ namespace {
 
 constexpr size_t max_request_body = 64 * 1024;
 // A connection that sends nothing after its last answer (or after connecting) is
-// closed after idle_connection_timeout; one that stops in the middle of a
-// request, request_read_timeout after its last byte. Slow answers are the
-// handlers' own waits and are not cut by these.
+// closed after idle_connection_timeout; a request must arrive whole within
+// request_read_timeout of its first byte (on the HTTPS port, the handshake as
+// well). Slow answers are the handlers' own waits and are not cut by these.
 constexpr time_t idle_connection_timeout_seconds = 2;
 constexpr time_t request_read_timeout_seconds = 5;
 constexpr time_t answer_write_timeout_seconds = 10;
+constexpr size_t requests_per_connection = 100;
+// Open connections per port; more wait in the listening backlog.
+constexpr size_t most_open_connections = 1024;
+constexpr size_t request_head_bound = 16 * 1024;
 
 std::string hex_text(const unsigned char* bytes, size_t size)
 {
@@ -87,21 +91,15 @@ bool Simulator::load_update_file(std::string& error)
 void Simulator::configure(Listener& listener)
 {
     httplib::Server& server = *listener.server;
-    const std::size_t ready = options_.threads, most = options_.max_connections;
-    server.new_task_queue = [ready, most] { return new GrowingThreadPool(ready, most); };
     socket_t* listening = &listener.listening_socket;
     server.set_socket_options([listening](socket_t sock) {
         listening_socket_options(sock);
         *listening = sock;
     });
     server.set_payload_max_length(max_request_body);
-    // Headers and body go out in separate writes; without this Nagle holds the
-    // body back for the peer's delayed acknowledgement (about 40 ms an answer).
-    server.set_tcp_nodelay(true);
-    server.set_keep_alive_max_count(100);
+    // The answers' Keep-Alive header; the front keeps to it.
+    server.set_keep_alive_max_count(requests_per_connection);
     server.set_keep_alive_timeout(idle_connection_timeout_seconds);
-    server.set_read_timeout(request_read_timeout_seconds);
-    server.set_write_timeout(answer_write_timeout_seconds);
     const std::string name = listener.name;
     server.set_logger(
         [this, name](const httplib::Request& req, const httplib::Response& res) { log_.record(name, req, res); });
@@ -144,16 +142,19 @@ bool Simulator::start(std::string& error)
         return false;
     }
 
-    auto https = std::make_unique<httplib::SSLServer>(tls_.cert_file.c_str(), tls_.key_file.c_str());
-    if (!https->is_valid()) {
+    tls_context_ = load_tls_context(tls_);
+    if (!tls_context_) {
         error = "cannot load the TLS certificate " + tls_.cert_file + " and key " + tls_.key_file;
         return false;
     }
-    listeners_.push_back({"app", &options_.http_port, std::make_unique<httplib::Server>()});
-    listeners_.push_back({"https", &options_.https_port, std::move(https)});
-    listeners_.push_back({"star", &options_.star_port, std::make_unique<httplib::Server>()});
-    listeners_.push_back({"piggy", &options_.piggy_port, std::make_unique<httplib::Server>()});
-    listeners_.push_back({"panda", &options_.panda_port, std::make_unique<httplib::Server>()});
+    for (auto [name, port] : {std::pair{"app", &options_.http_port}, std::pair{"https", &options_.https_port},
+                              std::pair{"star", &options_.star_port}, std::pair{"piggy", &options_.piggy_port},
+                              std::pair{"panda", &options_.panda_port}}) {
+        Listener& listener = listeners_.emplace_back();
+        listener.name = name;
+        listener.port = port;
+        listener.server = std::make_unique<RoutedServer>();
+    }
     register_app_endpoints(*listeners_[0].server, context_);
     register_claim_endpoint(*listeners_[1].server, context_);
     register_session_service(*listeners_[2].server, context_, "star");
@@ -172,6 +173,8 @@ bool Simulator::start(std::string& error)
         if (port <= 0) {
             error = "cannot listen on " + url_host() + ":" + std::to_string(requested) + " (" + listener.name +
                     "): the port is taken or the address is not local";
+            for (const Listener& bound : listeners_)
+                if (bound.listening_socket != INVALID_SOCKET) ::close(bound.listening_socket);
             listeners_.clear();
             return false;
         }
@@ -180,28 +183,31 @@ bool Simulator::start(std::string& error)
         ::listen(listener.listening_socket, SOMAXCONN);
     }
     context_.http_base = "http://" + url_host() + ":" + std::to_string(options_.http_port);
-    for (Listener& listener : listeners_)
-        threads_.emplace_back([server = listener.server.get()] { server->listen_after_bind(); });
-    // A server's stop() does nothing until its accept loop runs; waiting for the
-    // loops here means that a signal right after the ready line still stops them.
-    for (int waited = 0; waited < 1000; ++waited) {
-        bool all_running = true;
-        for (Listener& listener : listeners_) all_running = all_running && listener.server->is_running();
-        if (all_running) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const FrontLimits limits{std::chrono::seconds(idle_connection_timeout_seconds),
+                             std::chrono::seconds(request_read_timeout_seconds),
+                             std::chrono::seconds(answer_write_timeout_seconds),
+                             most_open_connections,
+                             requests_per_connection,
+                             {request_head_bound, max_request_body}};
+    for (Listener& listener : listeners_) {
+        SSL_CTX* tls = listener.name == "https" ? tls_context_.get() : nullptr;
+        listener.pool = std::make_unique<GrowingThreadPool>(options_.threads, options_.max_connections);
+        listener.front =
+            std::make_unique<ConnectionFront>(listener.listening_socket, *listener.server, *listener.pool, limits, tls);
+        threads_.emplace_back([front = listener.front.get()] { front->run(); });
     }
-    error = "the servers did not start listening";
-    stop();
-    return false;
+    return true;
 }
 
 void Simulator::stop()
 {
     context_.stop.stop();
-    for (Listener& listener : listeners_) listener.server->stop();
+    for (Listener& listener : listeners_) listener.front->stop();
     for (std::thread& thread : threads_)
         if (thread.joinable()) thread.join();
     threads_.clear();
+    // The answers under way go out before the fronts close their connections.
+    for (Listener& listener : listeners_) listener.pool->shutdown();
     listeners_.clear();
 }
 
@@ -222,6 +228,11 @@ bool write_client_conf(const Simulator& simulator, std::string& error)
     const SimOptions& options = simulator.options();
     const std::string host = options.bind.find(':') != std::string::npos ? "[" + options.bind + "]" : options.bind;
     const std::string http = "http://" + host + ":" + std::to_string(options.http_port);
+    // Wine's TLS does not match a certificate by an IP address, only by a DNS
+    // name: on the usual loopback address the claim image goes by the name
+    // the certificate also carries.
+    const bool named_loopback = options.bind == "127.0.0.1" || options.bind == "::1";
+    const std::string claim_host = named_loopback ? "localhost" : host;
     std::ostringstream text;
     text << "# Written by marvoli-sim for a client running against it.\n"
          << "app_init_url = " << http << "/api/app/appinit/\n"
@@ -230,7 +241,7 @@ bool write_client_conf(const Simulator& simulator, std::string& error)
          << "piggy_host = " << host << "\n"
          << "panda_host = " << host << "\n"
          << "distributor_url = " << http << "/index/index/chaxun.html\n"
-         << "manual_claim_image_url = https://" << host << ":" << options.https_port << "/urlwx/tovbex.php\n"
+         << "manual_claim_image_url = https://" << claim_host << ":" << options.https_port << "/urlwx/tovbex.php\n"
          << "ca_file = " << simulator.tls_files().ca_file << "\n";
     if (!simulator.update_public_key().empty()) text << "update_public_key = " << simulator.update_public_key() << "\n";
     const std::string content = text.str();

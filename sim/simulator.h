@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/connection_front.h"
+#include "sim/growing_thread_pool.h"
 #include "sim/request_log.h"
 #include "sim/sim_context.h"
 #include "sim/sim_options.h"
@@ -32,11 +34,15 @@ public:
     const std::string& update_public_key() const { return context_.update_signature.public_key; }
 
 private:
+    // Each port: the HTTP layer's routing, fed by a connection front over a
+    // pool of its own.
     struct Listener {
         std::string name;
-        int* port;
-        std::unique_ptr<httplib::Server> server;
+        int* port = nullptr;
+        std::unique_ptr<RoutedServer> server;
         socket_t listening_socket = INVALID_SOCKET;
+        std::unique_ptr<GrowingThreadPool> pool;  // declared before the front: destroyed after it
+        std::unique_ptr<ConnectionFront> front;
     };
     bool prepare_state_dir(std::string& error);
     bool load_update_file(std::string& error);
@@ -47,6 +53,7 @@ private:
     SimContext context_;
     TlsFiles tls_;
     RequestLog log_;
+    TlsContext tls_context_{nullptr, &SSL_CTX_free};  // declared before the listeners: outlives them
     std::vector<Listener> listeners_;
     std::vector<std::thread> threads_;
 };

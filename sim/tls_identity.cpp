@@ -134,3 +134,15 @@ bool create_tls_files(const std::string& directory, const std::string& host, Tls
     }
     return true;
 }
+
+TlsContext load_tls_context(const TlsFiles& files)
+{
+    TlsContext context(SSL_CTX_new(TLS_server_method()), &SSL_CTX_free);
+    if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION) != 1 ||
+        SSL_CTX_use_certificate_chain_file(context.get(), files.cert_file.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context.get(), files.key_file.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(context.get()) != 1)
+        return TlsContext(nullptr, &SSL_CTX_free);
+    SSL_CTX_set_options(context.get(), SSL_OP_NO_COMPRESSION);
+    return context;
+}

@@ -1,6 +1,9 @@
 #pragma once
 // The HTTPS identity of the simulator: its own certificate authority and a
 // server certificate for the bound address, made with OpenSSL at start.
+#include <openssl/ssl.h>
+
+#include <memory>
 #include <string>
 
 struct TlsFiles {
@@ -13,3 +16,8 @@ struct TlsFiles {
 // the host (an IP address or a DNS name) and DNS "localhost", and writes them
 // into the directory. Returns false with a reason in error.
 bool create_tls_files(const std::string& directory, const std::string& host, TlsFiles& files, std::string& error);
+
+using TlsContext = std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)>;
+// A server context (TLS 1.2 and later) with the certificate chain and key of
+// the files; null when they cannot be loaded or do not match.
+TlsContext load_tls_context(const TlsFiles& files);

@@ -25,8 +25,8 @@ struct DownloadVerifier::Digest {
     Sha256 sha256;
 };
 
-DownloadVerifier::DownloadVerifier(DownloadExpectations expected)
-    : expected_(std::move(expected)), digest_(std::make_unique<Digest>())
+DownloadVerifier::DownloadVerifier(DownloadExpectations expected, InstallLatch* latch)
+    : expected_(std::move(expected)), latch_(latch), digest_(std::make_unique<Digest>())
 {
 }
 
@@ -39,6 +39,11 @@ void DownloadVerifier::observe(const char* data, std::size_t length)
 }
 
 bool DownloadVerifier::accepts(const ArrivedFile& file)
+{
+    return meets_expectations(file) && (latch_ == nullptr || latch_->claim_install());
+}
+
+bool DownloadVerifier::meets_expectations(const ArrivedFile& file)
 {
     if (file.size == 0 || file.size > update_size_cap) return false;
     const bool digest_checked = !expected_.sha256.empty();

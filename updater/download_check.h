@@ -5,6 +5,7 @@
 // file is never held in memory: the digest is taken while the body streams,
 // and the signature is checked over the file mapped from disk.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,10 +22,34 @@ struct DownloadExpectations {
 // The largest program an update may bring.
 inline constexpr std::uint64_t update_size_cap = 512ull * 1024 * 1024;
 
+// Decides once between putting an arrived file in place and cancelling the
+// update: whichever asks first holds, so a cancelled update never replaces the
+// program, and a file already being put in place is not reported as cancelled.
+class InstallLatch {
+public:
+    // True when the file may go in place (nothing was cancelled before).
+    bool claim_install() { return settle(installing); }
+    // True when the update is cancelled now, or was already.
+    bool cancel() { return settle(cancelled) || state_.load() == cancelled; }
+    bool is_cancelled() const { return state_.load() == cancelled; }
+    void reset() { state_.store(open); }
+
+private:
+    enum State { open, installing, cancelled };
+    bool settle(State to)
+    {
+        int expected = open;
+        return state_.compare_exchange_strong(expected, to);
+    }
+    std::atomic<int> state_{open};
+};
+
 // Follows one download: sees its bytes as they arrive and decides on the file.
 class DownloadVerifier {
 public:
-    explicit DownloadVerifier(DownloadExpectations expected);
+    // With a `latch`, an accepted file is put in place only when the latch is
+    // claimed for it (the update was not cancelled).
+    explicit DownloadVerifier(DownloadExpectations expected, InstallLatch* latch = nullptr);
     ~DownloadVerifier();
     DownloadVerifier(const DownloadVerifier&) = delete;
     DownloadVerifier& operator=(const DownloadVerifier&) = delete;
@@ -39,12 +64,16 @@ public:
     // failure, not a reason to skip the check). Besides, it must be known whole:
     // either its size equals the announced Content-Length, or a digest or a
     // signature was checked. A body that ended with the connection and was
-    // checked by nothing is not installed.
+    // checked by nothing is not installed. Last, the latch (if any) must be
+    // claimed.
     bool accepts(const ArrivedFile& file);
 
 private:
     struct Digest;
+    bool meets_expectations(const ArrivedFile& file);
+
     DownloadExpectations expected_;
+    InstallLatch* latch_;
     std::unique_ptr<Digest> digest_;
 };
 

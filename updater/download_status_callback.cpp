@@ -23,7 +23,8 @@ HResult MARVOLI_COM_CALL OnStartBinding(DownloadStatusCallback*, std::uint32_t, 
 HResult MARVOLI_COM_CALL GetPriority(DownloadStatusCallback*, std::int32_t*) { return e_notimpl; }
 HResult MARVOLI_COM_CALL OnLowResource(DownloadStatusCallback*, std::uint32_t) { return e_notimpl; }
 
-// Every report moves the bar, whatever its status code; the download is never cancelled.
+// Every report moves the bar, whatever its status code. The download goes on
+// unless the user has cancelled the update.
 HResult MARVOLI_COM_CALL OnProgress(DownloadStatusCallback*, BindProgressCount progress, BindProgressCount progress_max,
                                     std::uint32_t, const char16_t*)
 {
@@ -31,7 +32,7 @@ HResult MARVOLI_COM_CALL OnProgress(DownloadStatusCallback*, BindProgressCount p
         progress_target->set_progress(progress_position(progress, progress_max));
         progress_target->set_received_bytes(progress);
     }
-    return s_ok;
+    return update_cancelled.load() ? e_abort : s_ok;
 }
 
 HResult MARVOLI_COM_CALL OnStopBinding(DownloadStatusCallback*, HResult, const char16_t*) { return e_notimpl; }

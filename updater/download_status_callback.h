@@ -13,6 +13,7 @@
 using HResult = std::int32_t;
 inline constexpr HResult s_ok = 0;
 inline constexpr HResult e_notimpl = static_cast<HResult>(0x80004001);
+inline constexpr HResult e_abort = static_cast<HResult>(0x80004004);  // ends the download
 
 // The status code the download passes with every progress report: data is arriving.
 inline constexpr std::uint32_t bind_status_downloading_data = 5;

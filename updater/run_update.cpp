@@ -1,11 +1,16 @@
 #include "updater/run_update.h"
 
+#include <chrono>
 #include <thread>
 
 #include "common/http/web_request.h"
 #include "common/install/update_target.h"
 #include "common/json/json_document.h"
 #include "common/text/encoding.h"
+#include "common/text/shown_notice.h"
+#include "platform/net/http_address.h"
+#include "platform/net/net_settings.h"
+#include "platform/process/program_in_use.h"
 #include "platform/shell/shell.h"
 #include "updater/client_restart.h"
 #include "updater/download_check.h"
@@ -17,6 +22,16 @@
 namespace {
 
 constexpr std::string_view update_failed = "更新失败！请联系管理员";
+constexpr std::string_view target_in_use = "程序仍在运行，请先关闭它";
+constexpr std::string_view update_cancelled_caption = "已取消更新";
+constexpr std::string_view ca_file_not_for_downloads =
+    "注意：本平台的文件下载不使用 ca_file 设置，HTTPS 下载地址的证书须由系统信任。";
+
+// A download the user cancelled may still be under way (a held connection ends
+// only with its deadline): it can no longer put anything in place, and the
+// next download waits for it to end.
+std::thread abandoned_download;
+constexpr std::string_view update_timed_out = "更新失败！下载超时，请稍后再试";
 
 // Asks whether to start the client; true when it was asked for and started.
 bool offer_client(UpdateWindow& window, std::string_view question, bool skip_update)
@@ -35,6 +50,34 @@ void report_failure(UpdateWindow& window, std::string_view failure)
     window.message_box(failure);
     // Once the client runs the updater has nothing left to show.
     if (offer_client(window, "是否打开原来的软件？（本次不再检查更新）", true)) window.end_program();
+    update_settled.store(true);
+}
+
+// After the user's cancel the old client is as it was: it is offered as after a
+// failure, and the updater ends either way.
+void report_cancelled(UpdateWindow& window)
+{
+    window.set_caption(update_cancelled_caption);
+    window.set_label("已取消更新，原来的软件没有改动。");
+    offer_client(window, "已取消更新。是否打开原来的软件？（本次不再检查更新）", true);
+    update_settled.store(true);
+    window.end_program();
+}
+
+// A program that runs cannot be replaced (Windows refuses to write it; Linux
+// would leave the old one running). Says so and waits, looking again twice a
+// second, until it has been closed; false when the user cancelled meanwhile.
+bool wait_until_target_is_free(UpdateWindow& window, const std::string& notice)
+{
+    if (!program_in_use(update_target_path())) return true;
+    window.set_caption(target_in_use);
+    window.set_label(std::string(target_in_use) + "（关闭后将自动继续更新）");
+    while (program_in_use(update_target_path())) {
+        if (wait_for_update_event([] { return update_cancelled.load(); }, std::chrono::milliseconds(500))) return false;
+    }
+    window.set_caption("正在更新...");
+    window.set_label(notice);
+    return true;
 }
 
 }  // namespace
@@ -52,15 +95,23 @@ void download_worker()
         progress_target->set_progress(0);
     }
     DownloadStatusCallback callback{download_callback_methods};
-    DownloadVerifier verifier(download_expectations);
+    DownloadVerifier verifier(download_expectations, &install_latch);
     const std::int32_t result = staged_download(download_url, download_path, callback, verifier);
     download_status.store(result);
     download_status.notify_all();
+    wake_update_worker();
+}
+
+void wait_for_abandoned_download()
+{
+    if (abandoned_download.joinable()) abandoned_download.join();
 }
 
 bool download_file(std::string_view url, std::string_view path, UpdateWindow* progress_window, bool show_progress)
 {
     allocate_download_callback_methods();  // already done at start-up in the program
+    wait_for_abandoned_download();
+    install_latch.reset();
     download_status.store(download_running);
     download_url = std::string(url);
     download_path = std::string(path);
@@ -68,8 +119,17 @@ bool download_file(std::string_view url, std::string_view path, UpdateWindow* pr
     if (show_progress) progress_target = progress_window;
 
     std::thread download(download_worker);
-    // Sleeps until the download thread writes its result; no polling.
-    download_status.wait(download_running);
+    // Sleeps until the download thread writes its result or the user cancels; no polling.
+    for (;;) {
+        wait_for_update_event([] { return download_status.load() != download_running || update_cancelled.load(); });
+        if (download_status.load() != download_running) break;
+        // A file already going in place is let through: its result decides.
+        if (install_latch.cancel()) {
+            abandoned_download = std::move(download);
+            return false;
+        }
+        wait_for_update_event([] { return download_status.load() != download_running; });
+    }
     download.join();
     return download_status.load() == 0;
 }
@@ -88,18 +148,35 @@ void run_update(UpdateWindow& window)
     JsonDocument answer;
     answer.parse(utf8_to_gbk(web_request(app_init_url, {.method = 1, .body = "safecode=" + app_key})));
     update_url = answer.get_text("data.updateurl");
+    if (update_cancelled.load()) {
+        report_cancelled(window);
+        return;
+    }
     if (update_url.empty()) {
         window.set_label("获取下载链接失败！");
         report_failure(window, "获取下载链接失败！");
         return;
     }
-    window.set_label(answer.get_text("data.notice"));
+    const std::string notice = shown_notice(answer.get_text("data.notice"));
+    window.set_label(notice);
+    if (update_cancelled.load() || !wait_until_target_is_free(window, notice)) {
+        report_cancelled(window);
+        return;
+    }
 
     download_expectations = {answer.get_text("data.sha256"), answer.get_text("data.signature"), update_public_key};
     if (!download_file(update_url, update_target_path(), &window, true)) {
-        report_failure(window, update_failed);
+        if (install_latch.is_cancelled()) {
+            report_cancelled(window);
+            return;
+        }
+        // A server known only through ca_file cannot be reached by this platform's file download: say so.
+        if (!net_file_downloads_trust_extra_ca && !net_extra_ca_file().empty() && http_scheme_length(update_url) == 8)
+            window.set_label(notice + "\r\n\r\n" + std::string(ca_file_not_for_downloads));
+        report_failure(window, download_status.load() == download_timed_out ? update_timed_out : update_failed);
         return;
     }
     offer_client(window, "更新成功！是否现在打开新版软件？", false);
+    update_settled.store(true);
     window.end_program();
 }

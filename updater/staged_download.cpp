@@ -3,8 +3,11 @@
 #include "platform/net/download.h"
 #include "updater/program_file.h"
 
-// The net layer's download stages, caps and replaces; the callback object gets
-// its counts through its progress slot.
+long update_download_deadline_ms = update_download_deadline_default_ms;
+
+// The net layer's download stages, caps, keeps the deadline and replaces; the
+// callback object gets its counts through its progress slot. The verifier sees
+// the bytes as they arrive, so the file is read only once.
 std::int32_t staged_download(const std::string& url, const std::string& target, DownloadStatusCallback& callback,
                              DownloadVerifier& verifier)
 {
@@ -14,6 +17,7 @@ std::int32_t staged_download(const std::string& url, const std::string& target, 
                 callback.methods->OnProgress(&callback, count, total, bind_status_downloading_data, nullptr);
             },
         .size_cap = update_size_cap,
+        .total_timeout_ms = update_download_deadline_ms,
         .on_data = [&verifier](const char* data, std::size_t length) { verifier.observe(data, length); },
         .accept =
             [&verifier](const ArrivedFile& file) {

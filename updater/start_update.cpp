@@ -1,5 +1,6 @@
 #include "updater/start_update.h"
 
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +20,9 @@ bool start_update(UpdateWindow& window, std::string_view command_line, SettingsR
     app_init_url = settings.app_init_url;
     app_key = settings.app_key;
     update_public_key = settings.update_public_key;
-    net_set_extra_ca_file(settings.ca_file);
+    // An unreadable CA file fails HTTPS later; say why at once.
+    if (const std::string problem = net_set_extra_ca_file(settings.ca_file); !problem.empty())
+        std::cerr << "marvoli: " << problem << "\n";
 
     const std::vector<std::string> arguments = command_line_arguments(command_line);
     if (arguments.empty()) {

@@ -7,12 +7,19 @@
 
 #include "platform/ui/ui_threads.h"
 #include "platform/ui/ui_toolkit.h"
+#include "updater/update_state.h"
 
 const UiProgressFormLayout update_window_layout{
     // 383 x 297 in the design, less the frame's 34 pixels of caption and borders
-    // (as for the main window), so no empty strip is left under the group box.
-    .window = {50, 50, 383, 297 - 34}, .bar = {8, 16, 360, 24},     .frame = {8, 48, 360, 208},
-    .frame_title = "更新内容：",       .label = {10, 19, 328, 176},
+    // (as for the main window), so no empty strip is left under the group box;
+    // then a row below it for the Cancel button, right-aligned with the group box.
+    .window = {50, 50, 383, 297 - 34 + update_cancel_row},
+    .bar = {8, 16, 360, 24},
+    .frame = {8, 48, 360, 208},
+    .frame_title = "更新内容：",
+    .label = {10, 19, 328, 176},
+    .cancel = {8 + 360 - 80, 48 + 208 + 6, 80, 26},
+    .cancel_text = "取消",
 };
 
 std::string progress_bar_text(int position, int minimum, int maximum, std::uint64_t received_bytes)
@@ -26,7 +33,19 @@ std::string progress_bar_text(int position, int minimum, int maximum, std::uint6
     return text;
 }
 
-UiUpdateWindow::UiUpdateWindow() : form_(update_window_layout, update_window_caption, "update") {}
+UiUpdateWindow::UiUpdateWindow() : form_(update_window_layout, update_window_caption, "update")
+{
+    // Until the update has settled, cancelling (or closing) leaves the end to
+    // the worker: it stops the download and offers the old client.
+    form_.set_close_handler([this] {
+        if (update_settled.load()) {
+            ui_quit();
+            return;
+        }
+        if (!update_cancelled.load()) form_.set_caption("正在取消...");
+        request_update_cancel();
+    });
+}
 
 void UiUpdateWindow::set_caption(std::string_view caption)
 {

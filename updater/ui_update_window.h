@@ -1,6 +1,8 @@
 #pragma once
 // The updater's window on the toolkit: 进度条1, 分组框1 "更新内容：" and
-// 透明标签_更新内容 at their design places, caption "在线更新". Calls from any
+// 透明标签_更新内容 at their design places, caption "在线更新", and a Cancel
+// button "取消" below them. The Cancel button and the close box cancel the
+// update until it has settled, and close the window afterwards. Calls from any
 // thread are handed to the GUI thread; progress reports are merged so that a
 // fast download does not flood the GUI thread with positions it would
 // overwrite at once.
@@ -16,6 +18,8 @@
 // window's own size is its drawing area: the design's outer size less the frame
 // the window manager draws around it.
 extern const UiProgressFormLayout update_window_layout;
+// The height the row of the Cancel button adds below the design's window.
+inline constexpr int update_cancel_row = 36;
 inline constexpr std::string_view update_window_caption = "在线更新";
 
 // The text on the bar: its position as a whole percentage of the range (kept

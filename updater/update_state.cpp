@@ -1,5 +1,8 @@
 #include "updater/update_state.h"
 
+#include <condition_variable>
+#include <mutex>
+
 std::string app_init_url;
 std::string app_key;
 std::string update_public_key;
@@ -14,3 +17,39 @@ std::string download_path;
 DownloadExpectations download_expectations;
 bool progress_enabled = false;
 UpdateWindow* progress_target = nullptr;
+
+std::atomic<bool> update_cancelled{false};
+std::atomic<bool> update_settled{false};
+InstallLatch install_latch;
+
+namespace {
+
+std::mutex worker_wake_mutex;
+std::condition_variable worker_wake;
+
+}  // namespace
+
+void request_update_cancel()
+{
+    update_cancelled.store(true);
+    wake_update_worker();
+}
+
+void wake_update_worker()
+{
+    // Taking the lock orders the wake after a waiter's last look at its condition.
+    {
+        std::lock_guard lock(worker_wake_mutex);
+    }
+    worker_wake.notify_all();
+}
+
+bool wait_for_update_event(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(worker_wake_mutex);
+    if (limit == std::chrono::milliseconds::max()) {
+        worker_wake.wait(lock, done);
+        return true;
+    }
+    return worker_wake.wait_for(lock, limit, done);
+}

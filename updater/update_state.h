@@ -4,7 +4,9 @@
 // file-system paths.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "updater/download_check.h"
@@ -29,3 +31,21 @@ extern std::string download_path;
 extern DownloadExpectations download_expectations;  // what the downloaded file must meet to be put in place
 extern bool progress_enabled;
 extern UpdateWindow* progress_target;  // the window whose 进度条1 OnProgress moves
+
+// The user's cancel: the Cancel button, or the close box while the update has
+// not settled. Read by the worker and by the download's progress reports.
+extern std::atomic<bool> update_cancelled;
+// True once the worker has shown its outcome and left the window to the user:
+// from then on the close box and the Cancel button close the window.
+extern std::atomic<bool> update_settled;
+// Between the arrived file going in place and the user's cancel, the first holds.
+extern InstallLatch install_latch;
+
+// Sets update_cancelled and wakes the worker (any thread).
+void request_update_cancel();
+// Wakes the worker waiting in wait_for_update_event (any thread).
+void wake_update_worker();
+// Waits until `done()` holds, rechecked at every wake; gives up after `limit`.
+// Returns done().
+bool wait_for_update_event(const std::function<bool()>& done,
+                           std::chrono::milliseconds limit = std::chrono::milliseconds::max());

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "marvoli_version.h"
 #include "tests/client/x_session.h"
 #include "tests/http/loopback_server.h"
 
@@ -97,7 +98,8 @@ double peak_rss_mb(pid_t pid)
 // box; here it learns that it is current, as on a normal start.
 void answer_app_init_as_current()
 {
-    static LoopbackServer endpoint(ok_answer(R"({"code":1,"data":{"version":"2.02","notice":""}})"));
+    static LoopbackServer endpoint(
+        ok_answer(R"({"code":1,"data":{"version":")" MARVOLI_VERSION_TEXT R"(","notice":""}})"));
     ::setenv("MARVOLI_APP_INIT_URL", (endpoint.base_url() + "/api/app/appinit/").c_str(), 1);
 }
 

@@ -1,6 +1,6 @@
-// The JSON tree's memory per byte of text, the tree of today against the one
-// it replaced, in one run: for every shape of json_shapes.h both probe programs
-// (json_memory_probe.cpp, built once per tree) parse a text of the same size in
+// The JSON tree's memory per byte of text, JsonDocument against nlohmann/json,
+// in one run: for every shape of json_shapes.h both probe programs
+// (json_memory_probe.cpp, built once per parser) parse a text of the same size in
 // a fresh process each. Prints, per shape, the peak resident memory while the
 // document was parsed and alive and what stayed held after it was destroyed,
 // each as bytes and as a multiple of the text's size.
@@ -55,17 +55,17 @@ int main(int argc, char** argv)
     const std::string megabytes = argc > 1 ? argv[1] : "20";
     std::printf("JSON tree memory for texts of %s MiB: peak while parsed and alive, held after destruction\n",
                 megabytes.c_str());
-    std::printf("%-14s | %-35s | %-35s | %s\n", "shape", "previous tree: peak, held", "current tree: peak, held",
-                "peak previous/current");
+    std::printf("%-14s | %-35s | %-35s | %s\n", "shape", "nlohmann: peak, held", "JsonDocument: peak, held",
+                "peak nlohmann/JsonDocument");
     for (const json_shapes::Shape& shape : json_shapes::all()) {
-        const Figures previous = run_probe(MARVOLI_JSON_PROBE_PREVIOUS, shape.name, megabytes);
+        const Figures peer = run_probe(MARVOLI_JSON_PROBE_PEER, shape.name, megabytes);
         const Figures current = run_probe(MARVOLI_JSON_PROBE_CURRENT, shape.name, megabytes);
         std::printf("%-14s |", std::string(shape.name).c_str());
-        print_figures(previous);
+        print_figures(peer);
         std::printf(" |");
         print_figures(current);
-        if (previous.ok && current.ok && current.peak_bytes > 0) {
-            std::printf(" | %5.1f", previous.peak_bytes / current.peak_bytes);
+        if (peer.ok && current.ok && current.peak_bytes > 0) {
+            std::printf(" | %5.1f", peer.peak_bytes / current.peak_bytes);
         }
         std::printf("\n");
         std::fflush(stdout);

@@ -6,8 +6,9 @@
 // built, read from /proc/self/status (the peak is reset first through
 // /proc/self/clear_refs).
 //
-// The same source is built twice: against the tree of today and against the
-// tree it replaced (json_memory_bench runs both).
+// The same source is built twice, each time with one parser behind
+// `parse_and_count` (json_probe_parser.h): the project's JsonDocument and the
+// nlohmann/json peer (json_memory_bench runs both).
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "bench/json/json_probe_parser.h"
 #include "bench/json/json_shapes.h"
-#include "common/json/json_document.h"
 
 namespace {
 
@@ -66,17 +67,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const long long before = status_bytes("VmRSS");
-    int items = 0;
-    {
-        JsonDocument document;
-        if (!document.parse(text)) {
-            std::fprintf(stderr, "the %s text did not parse\n", argv[1]);
-            return 1;
-        }
-        // Proof that the tree holds the text: an array's length, or for the
-        // object of many members whether its first member is there.
-        items = document.count();
-        if (items == 0 && document.exists("0")) items = 1;
+    const int items = parse_and_count(text);
+    if (items < 0) {
+        std::fprintf(stderr, "the %s text did not parse\n", argv[1]);
+        return 1;
     }
     const long long peak = status_bytes("VmHWM");
     const long long after = status_bytes("VmRSS");

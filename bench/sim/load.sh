@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Load run for marvoli-sim: wrk against the Star login and QR-code endpoints for
 # 10 s each; prints requests/s, errors (socket errors, non-2xx answers and
-# answers without code 1) and the simulator's RSS before and after.
+# answers without code 1), the simulator's RSS before and after, and each
+# round's QR-code rate as a share of its login rate (the QR answers of one
+# session, asked for again and again as a waiting client does).
 # Two rounds, so that a memory plateau (session table at its cap) shows.
 #   bash bench/sim/load.sh [path/to/marvoli-sim] [seconds] [connections] [rounds]
 set -euo pipefail
@@ -67,6 +69,12 @@ for name in $(for _ in $(seq "$rounds"); do echo login qrcode; done); do
   fi
   result=$(wrk -t2 -c"$connections" -d"${seconds}s" -s "$work/count.lua" "$url" | grep '^RESULT')
   echo "$name: ${result#RESULT }  RSS after: $(rss_kb) kB"
+  rps=$(sed -n 's/.* rps=\([0-9]*\).*/\1/p' <<<"$result")
+  if [[ $name == login ]]; then
+    login_rps=$rps
+  else
+    awk -v q="$rps" -v l="$login_rps" 'BEGIN { printf "qrcode/login: %.2f\n", (l > 0 ? q / l : 0) }'
+  fi
 done
 kill -TERM "$sim_pid"
 wait "$sim_pid" && echo "simulator exit status: 0" || echo "simulator exit status: $?"

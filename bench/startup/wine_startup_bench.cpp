@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "marvoli_version.h"
 #include "tests/client/x_session.h"
 #include "tests/http/loopback_server.h"
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
     ::setenv("WINEDEBUG", "-all", 1);
     ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
     // The client asks the app-init endpoint at start: here it learns that it is current.
-    LoopbackServer endpoint(ok_answer(R"({"code":1,"data":{"version":"2.02","notice":""}})"));
+    LoopbackServer endpoint(ok_answer(R"({"code":1,"data":{"version":")" MARVOLI_VERSION_TEXT R"(","notice":""}})"));
     ::setenv("MARVOLI_APP_INIT_URL", (endpoint.base_url() + "/api/app/appinit/").c_str(), 1);
 
     XSession session;

@@ -1,7 +1,8 @@
 // Draws the client's start picture, a 200 x 200 cartoon cat face on a
 // transparent background, and writes it as a PNG file (which the build then
-// embeds in the client) and, when asked, as an icon file holding the same PNG
-// (the Windows program's icon).
+// embeds in the client) and, when asked, an icon file of the same face drawn
+// afresh at each size Windows shows a program's icon in (the Windows
+// programs' icon), so that no size is a blurred scaling of another.
 //
 // Usage: make_start_picture OUT.png [OUT.ico]
 //
@@ -13,14 +14,16 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/png_encode.h"
 
 namespace {
 
-constexpr int side = 200;
-constexpr int samples = 4;
+constexpr int side = 200;   // the start picture's, and the unit of the shapes' coordinates
+constexpr int samples = 4;  // per pixel and axis at the design size; more for smaller images
+constexpr int icon_sizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
 
 struct Colour {
     std::uint8_t r, g, b;
@@ -122,16 +125,20 @@ std::vector<Shape> cat_face()
     return shapes;
 }
 
-std::vector<std::uint8_t> draw()
+// The face on a square of `size` pixels: the shapes' coordinates scaled by size / 200.
+std::vector<std::uint8_t> draw(int size)
 {
     const auto shapes = cat_face();
-    std::vector<std::uint8_t> rgba(side * side * 4, 0);
-    for (int py = 0; py < side; ++py)
-        for (int px = 0; px < side; ++px) {
+    const double scale = static_cast<double>(side) / size;
+    const int per_axis = samples * static_cast<int>(std::ceil(scale));  // at least 4 samples per design pixel
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4, 0);
+    for (int py = 0; py < size; ++py)
+        for (int px = 0; px < size; ++px) {
             double r = 0, g = 0, b = 0, covered = 0;  // summed over the opaque samples
-            for (int sy = 0; sy < samples; ++sy)
-                for (int sx = 0; sx < samples; ++sx) {
-                    const double x = px + (sx + 0.5) / samples, y = py + (sy + 0.5) / samples;
+            for (int sy = 0; sy < per_axis; ++sy)
+                for (int sx = 0; sx < per_axis; ++sx) {
+                    const double x = (px + (sx + 0.5) / per_axis) * scale;
+                    const double y = (py + (sy + 0.5) / per_axis) * scale;
                     const Shape* top = nullptr;
                     for (const auto& shape : shapes)
                         if (shape.contains(x, y)) top = &shape;
@@ -139,18 +146,19 @@ std::vector<std::uint8_t> draw()
                     r += top->colour.r, g += top->colour.g, b += top->colour.b, covered += 1;
                 }
             if (covered == 0) continue;
-            auto* pixel = &rgba[(py * side + px) * 4];
+            auto* pixel = &rgba[(static_cast<std::size_t>(py) * size + px) * 4];
             pixel[0] = static_cast<std::uint8_t>(std::lround(r / covered));
             pixel[1] = static_cast<std::uint8_t>(std::lround(g / covered));
             pixel[2] = static_cast<std::uint8_t>(std::lround(b / covered));
-            pixel[3] = static_cast<std::uint8_t>(std::lround(255.0 * covered / (samples * samples)));
+            pixel[3] = static_cast<std::uint8_t>(std::lround(255.0 * covered / (per_axis * per_axis)));
         }
     return rgba;
 }
 
-// An icon file of one image stored as PNG, which icon readers take since
-// Windows Vista: a 6-byte header, one 16-byte directory entry, then the PNG.
-Bytes icon_file(const Bytes& png)
+// An icon file whose images are stored as PNG, which icon readers take since
+// Windows Vista: a 6-byte header, a 16-byte directory entry for each image,
+// then the PNGs in the same order. A size of 256 is written as 0.
+Bytes icon_file(const std::vector<std::pair<int, Bytes>>& images)
 {
     Bytes icon;
     auto put16 = [&icon](unsigned value) {
@@ -159,19 +167,22 @@ Bytes icon_file(const Bytes& png)
     auto put32 = [&icon](std::size_t value) {
         for (int shift = 0; shift < 32; shift += 8) icon.push_back(static_cast<std::uint8_t>(value >> shift));
     };
-    constexpr std::size_t image_offset = 6 + 16;
     put16(0);  // reserved
     put16(1);  // an icon, not a cursor
-    put16(1);  // one image
-    icon.push_back(static_cast<std::uint8_t>(side));
-    icon.push_back(static_cast<std::uint8_t>(side));
-    icon.push_back(0);  // not a palette image
-    icon.push_back(0);
-    put16(1);   // colour planes
-    put16(32);  // bits per pixel
-    put32(png.size());
-    put32(image_offset);
-    icon.insert(icon.end(), png.begin(), png.end());
+    put16(static_cast<unsigned>(images.size()));
+    std::size_t image_offset = 6 + 16 * images.size();
+    for (const auto& [size, png] : images) {
+        icon.push_back(static_cast<std::uint8_t>(size));  // 256 wraps to 0, as the format wants
+        icon.push_back(static_cast<std::uint8_t>(size));
+        icon.push_back(0);  // not a palette image
+        icon.push_back(0);
+        put16(1);   // colour planes
+        put16(32);  // bits per pixel
+        put32(png.size());
+        put32(image_offset);
+        image_offset += png.size();
+    }
+    for (const auto& image : images) icon.insert(icon.end(), image.second.begin(), image.second.end());
     return icon;
 }
 
@@ -192,12 +203,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s OUT.png [OUT.ico]\n", argv[0]);
         return 2;
     }
-    const Bytes png = encode_png_rgba(RgbaImage{side, side, draw()});
+    const Bytes png = encode_png_rgba(RgbaImage{side, side, draw(side)});
     if (png.empty()) {
         std::fprintf(stderr, "make_start_picture: PNG encoding failed\n");
         return 1;
     }
     if (!write_file(argv[1], png)) return 1;
-    if (argc == 3 && !write_file(argv[2], icon_file(png))) return 1;
-    return 0;
+    if (argc == 2) return 0;
+    std::vector<std::pair<int, Bytes>> images;
+    for (int size : icon_sizes) {
+        images.emplace_back(size, encode_png_rgba(RgbaImage{size, size, draw(size)}));
+        if (images.back().second.empty()) {
+            std::fprintf(stderr, "make_start_picture: PNG encoding failed at %d pixels\n", size);
+            return 1;
+        }
+    }
+    return write_file(argv[2], icon_file(images)) ? 0 : 1;
 }

@@ -2,11 +2,9 @@
 
 #include <array>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
+#include "platform/file/regular_file.h"
 #include "platform/program/program_folder.h"
 
 namespace {
@@ -104,17 +102,20 @@ Settings apply_settings_environment(Settings base)
 Settings load_settings_from(const std::string& path, std::ostream& diagnostics)
 {
     Settings settings = default_settings();
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const RegularFileRead file = read_regular_file(path, settings_file_max_bytes);
+    switch (file.failure) {
+    case RegularFileRead::Failure::none: settings = apply_settings_text(file.bytes, settings, path, diagnostics); break;
+    case RegularFileRead::Failure::missing:
         diagnostics << "marvoli: no settings file at " << path << "; using the built-in defaults\n";
-    } else {
-        std::ostringstream content;
-        content << file.rdbuf();
-        if (file.bad()) {
-            diagnostics << "marvoli: cannot read settings file " << path << "; using the built-in defaults\n";
-        } else {
-            settings = apply_settings_text(content.str(), settings, path, diagnostics);
-        }
+        break;
+    case RegularFileRead::Failure::too_large:
+        diagnostics << "marvoli: settings file " << path << " is larger than " << settings_file_max_bytes
+                    << " bytes; using the built-in defaults\n";
+        break;
+    default:
+        diagnostics << "marvoli: settings file " << path << " " << regular_file_failure_text(file.failure)
+                    << "; using the built-in defaults\n";
+        break;
     }
     return apply_settings_environment(std::move(settings));
 }

@@ -5,6 +5,7 @@
 //
 // `app_key` is a secret: nothing here prints its value, and callers must not either.
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ struct Settings {
 };
 
 inline constexpr std::string_view settings_file_name = "marvoli.conf";
+// The settings file is read only when it is a regular file of at most this size.
+inline constexpr std::size_t settings_file_max_bytes = 64 * 1024;
 
 Settings default_settings();
 
@@ -37,8 +40,9 @@ Settings apply_settings_text(std::string_view text, Settings base, std::string_v
 // Applies every MARVOLI_<KEY> variable that is set (an empty value included).
 Settings apply_settings_environment(Settings base);
 
-// Defaults, then the file at `path` (a missing or unreadable file is reported
-// and skipped), then the environment.
+// Defaults, then the file at `path`, then the environment. A file that is
+// missing, unreadable, larger than settings_file_max_bytes or no regular file
+// (a FIFO, a device, a folder) is reported and skipped, without waiting for it.
 Settings load_settings_from(const std::string& path, std::ostream& diagnostics);
 
 // The folder holding the running program (platform/program), without a

@@ -95,6 +95,7 @@ struct TransferState {
     bool over_cap = false;
     std::uint64_t last_now = 0, last_total = 0;
     std::string extra_ca_file;
+    std::string extra_ca_pem;  // read once when the setting was made
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
@@ -163,19 +164,24 @@ int on_progress(void* user, curl_off_t download_total, curl_off_t download_now, 
 }
 
 // Adds the certificates of the extra CA file to the system store curl loaded.
+// A CA file that gave no certificate fails the exchange: the setting is never
+// dropped in silence.
 CURLcode add_extra_ca(CURL*, void* ssl_context, void* user)
 {
     const auto* state = static_cast<TransferState*>(user);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_context));
-    const std::unique_ptr<BIO, BioFree> file(BIO_new_file(state->extra_ca_file.c_str(), "r"));
-    if (file) {
+    const std::unique_ptr<BIO, BioFree> pem(
+        BIO_new_mem_buf(state->extra_ca_pem.data(), static_cast<int>(state->extra_ca_pem.size())));
+    int added = 0;
+    if (pem) {
         while (const std::unique_ptr<X509, X509Free> certificate{
-            PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr)}) {
+            PEM_read_bio_X509(pem.get(), nullptr, nullptr, nullptr)}) {
             X509_STORE_add_cert(store, certificate.get());
+            ++added;
         }
     }
     ERR_clear_error();
-    return CURLE_OK;
+    return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
 struct HopOutcome {
@@ -400,6 +406,7 @@ HopOutcome run_hop(const ExchangeRequest& request, const RedirectHop& hop, long 
     TransferState state;
     state.request = &request;
     state.extra_ca_file = net_extra_ca_file();
+    state.extra_ca_pem = net_extra_ca_pem();
     const ProxySetting proxy = hop_proxy(request, hop);
     HopHeaders headers;
 

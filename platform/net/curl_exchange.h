@@ -68,8 +68,8 @@ struct ExchangeRequest {
 // Redirects are followed here, hop by hop (at most net_max_redirects), so that each
 // hop's request target goes out exactly as given: a 303, and a 301 or 302 after a
 // POST, continue as a GET without body; Authorization and Cookie lines are not
-// carried to another host. A redirect's own fragment ("#" on in its Location) is
-// not sent.
+// carried to another origin, and a POST or a body is not redirected there at all
+// (redirect_rule.h). A redirect's own fragment ("#" on in its Location) is not sent.
 struct ExchangeResult {
     bool transport_ok = false;     // the exchange ran to its end without a transport error
     bool answer_received = false;  // a complete header block of the final answer arrived

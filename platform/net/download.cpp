@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -41,6 +43,13 @@ bool succeeded(const ExchangeResult& result)
     return result.transport_ok && result.answer_received && result.status >= 200 && result.status < 300;
 }
 
+// A file is the body of a 200 answer, as sent.
+bool file_arrived(const ExchangeResult& result)
+{
+    return result.transport_ok && result.answer_received && result.status == 200 &&
+           !has_content_encoding(result.header_block);
+}
+
 struct FileClose {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -50,21 +59,28 @@ InFlightFiles<char, PATH_MAX> in_flight_files;
 
 bool process_has_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-// A new temporary file beside the final one (its name plus a unique suffix), created
-// with the default permissions the process's umask gives, and removed again unless
-// it was put in the final file's place.
+// A new temporary file in a new staging folder beside the final one (its name
+// plus a unique suffix), created with the default permissions the process's
+// umask gives; file and folder are removed again unless the file was put in
+// the final file's place, and then the emptied folder goes.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string& final_path)
     {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string path = final_path + std::string(temporary_marker) + std::to_string(::getpid()) + "-" +
-                                     std::to_string(counter++);
-            const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (descriptor < 0 && errno == EEXIST) {
-                continue;
+            const std::string folder = final_path + std::string(temporary_marker) + std::to_string(::getpid()) + "-" +
+                                       std::to_string(counter++);
+            if (::mkdir(folder.c_str(), 0700) != 0) {
+                if (errno == EEXIST) {
+                    continue;
+                }
+                return;
             }
+            folder_ = folder;
+            folder_slot_ = in_flight_files.add(folder_);
+            const std::string path = folder + "/" + std::string(staged_file_name);
+            const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (descriptor >= 0) {
                 path_ = path;
                 slot_ = in_flight_files.add(path_);
@@ -83,6 +99,10 @@ public:
             ::unlink(path_.c_str());
         }
         in_flight_files.remove(slot_);
+        if (!folder_.empty()) {
+            ::rmdir(folder_.c_str());
+        }
+        in_flight_files.remove(folder_slot_);
     }
     const std::string& path() const { return path_; }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -107,10 +127,12 @@ public:
     }
 
 private:
+    std::string folder_;
     std::string path_;
     OwnedFile file_;
     bool placed_ = false;
     int slot_ = -1;
+    int folder_slot_ = -1;
 };
 
 }  // namespace
@@ -173,9 +195,19 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
             options.progress(count, total);
         }
     };
+    request->total_timeout_ms = options.total_timeout_ms;
+    const auto started = std::chrono::steady_clock::now();
     const ExchangeResult result = run_exchange(*request);
     const bool closed = temporary.close();
-    if (!succeeded(result) || write_failed || too_large || !closed) {
+    // The exchange's own deadline counts whole milliseconds from a moment a
+    // little later than `started`, so it can end a hair before the full time.
+    constexpr long timer_slack_ms = 20;
+    if (!result.transport_ok && options.total_timeout_ms > 0 &&
+        std::chrono::steady_clock::now() - started >=
+            std::chrono::milliseconds(std::max(0L, options.total_timeout_ms - timer_slack_ms))) {
+        return download_timed_out;
+    }
+    if (!file_arrived(result) || write_failed || too_large || !closed) {
         return download_failed;
     }
     temporary.take_permissions_of(target);
@@ -204,17 +236,21 @@ void remove_stale_download_files(std::string_view directory)
         if (!owner) {
             continue;
         }
-        const std::string path = folder + "/" + entry->d_name;
+        const std::string staging = folder + "/" + entry->d_name;
         const bool stale =
-            *owner == ::getpid() ? !in_flight_files.contains(path) : process_has_ended(static_cast<pid_t>(*owner));
+            *owner == ::getpid() ? !in_flight_files.contains(staging) : process_has_ended(static_cast<pid_t>(*owner));
+        const std::string staged = staging + "/" + std::string(staged_file_name);
         struct stat status {};
-        if (stale && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-            ::unlink(path.c_str());
+        if (stale && ::lstat(staging.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+            ::lstat(staged.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::unlink(staged.c_str()) == 0) {
+            ::rmdir(staging.c_str());  // stays when anything else is in it
         }
     }
 }
 
 void remove_unfinished_download_files()
 {
+    // Files first, then their emptied folders, whatever slots they were given.
     in_flight_files.remove_all([](const char* path) { ::unlink(path); });
+    in_flight_files.remove_all([](const char* path) { ::rmdir(path); });
 }

@@ -24,16 +24,18 @@ Bytes download_bytes(std::string_view url, std::size_t max_bytes = download_byte
 inline constexpr std::int32_t download_ok = 0;
 // Any failure: no answer, a status outside 2xx, the file could not be written.
 inline constexpr std::int32_t download_failed = static_cast<std::int32_t>(0x800C0008);
+// The download's overall deadline (FileDownloadOptions::total_timeout_ms) passed.
+inline constexpr std::int32_t download_timed_out = static_cast<std::int32_t>(0x800C000B);
 
 // Called on the downloading thread (the caller's) whenever the count of received
 // bytes or the expected total (0 while unknown) changes, and once more with the
 // final count as both values when the download succeeded.
 using DownloadProgress = std::function<void(std::uint64_t count, std::uint64_t total)>;
 
-// Downloads `url` into the file `path`. The data goes into a temporary file beside
-// it that replaces `path` only when the download succeeded, so a failed download
-// leaves an existing file as it was. The new file keeps the permissions of the file
-// it replaces (new files get the usual default). Returns download_ok or download_failed.
+// Downloads `url` into the file `path` (a file-system path: UTF-8 on Windows). The data goes into a temporary file
+// beside it that replaces `path` only when the download succeeded, so a failed download leaves an existing file as it
+// was. The new file keeps the permissions of the file it replaces (new files get the usual default). Returns
+// download_ok or download_failed.
 std::int32_t download_to_file(std::string_view url, std::string_view path, const DownloadProgress& progress = {});
 
 // What a download has put into its temporary file, for a caller that decides
@@ -48,6 +50,10 @@ struct FileDownloadOptions {
     DownloadProgress progress;
     // A body announced or grown larger than this ends the download as a failure.
     std::uint64_t size_cap = std::numeric_limits<std::uint64_t>::max();
+    // The whole download, redirects included, in milliseconds; once it has passed
+    // the download ends with download_timed_out. 0: only the step bounds of
+    // net_settings.h (a trickle that never stalls runs on).
+    long total_timeout_ms = 0;
     // Sees every chunk of the body as it is written, in order: a digest can be
     // taken while the file streams instead of reading it again.
     std::function<void(const char* data, std::size_t length)> on_data;
@@ -58,13 +64,16 @@ struct FileDownloadOptions {
     std::function<bool(const ArrivedFile&)> accept;
 };
 
-// The same download with a size cap, a view of the bytes and a last say before
-// the final file is replaced.
+// The same download with a size cap, a deadline, a view of the bytes and a last
+// say before the final file is replaced. Only the body of a 200 answer counts,
+// and only as sent: an answer with a Content-Encoding other than identity is
+// refused, since its bytes are not the file.
 std::int32_t download_to_file(std::string_view url, std::string_view path, const FileDownloadOptions& options);
 
-// The temporary files of downloads are named after their final file:
-// "<final name>.part<process id>-<number>". Removes those in `directory` whose
-// process has ended (or, for this process, that no download of it is writing).
+// The temporary files of downloads are staged in folders named after their
+// final file, "<final name>.part<process id>-<number>" (download_parts.h).
+// Removes those in `directory` whose process has ended (or, for this process,
+// that no download of it is writing), and nothing else.
 void remove_stale_download_files(std::string_view directory);
 
 // Removes the temporary files of the downloads this process is running now.

@@ -1,5 +1,6 @@
 #include "platform/net/download_parts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -30,9 +31,21 @@ std::optional<long> temporary_file_owner(std::string_view name)
     return pid;
 }
 
-std::optional<std::uint64_t> announced_length(const std::string& header_block)
+namespace {
+
+// The value of a lower-cased header line after its "name:", without the blanks around it.
+std::string_view header_value(std::string_view line, std::string_view name_and_colon)
 {
-    std::optional<std::uint64_t> length;
+    std::string_view value = line.substr(name_and_colon.size());
+    value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+    return value.substr(0, value.find_last_not_of(" \t") + 1);
+}
+
+// Calls `visit` with each header line of the block (the status line skipped),
+// lower-cased, until it returns false.
+template <typename Visit>
+void for_each_header_line(const std::string& header_block, Visit visit)
+{
     std::size_t at = header_block.find("\r\n");
     while (at != std::string::npos && at + 2 < header_block.size()) {
         const std::size_t start = at + 2;
@@ -41,22 +54,49 @@ std::optional<std::uint64_t> announced_length(const std::string& header_block)
             to_lower_ascii(std::string_view(header_block)
                                .substr(start, (end == std::string::npos ? header_block.size() : end) - start));
         at = end;
+        if (!visit(std::string_view(line))) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> announced_length(const std::string& header_block)
+{
+    std::optional<std::uint64_t> length;
+    bool known = true;
+    for_each_header_line(header_block, [&](std::string_view line) {
         if (line.starts_with("transfer-encoding:")) {
-            return std::nullopt;
+            known = false;
+            return false;
         }
         if (!line.starts_with("content-length:")) {
-            continue;
+            return true;
         }
-        std::string_view value = std::string_view(line).substr(std::strlen("content-length:"));
-        value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
-        value = value.substr(0, value.find_last_not_of(" \t") + 1);
+        const std::string_view value = header_value(line, "content-length:");
         std::uint64_t number = 0;
         const auto [end_of_number, error] = std::from_chars(value.data(), value.data() + value.size(), number);
         if (value.empty() || error != std::errc() || end_of_number != value.data() + value.size() ||
             (length && *length != number)) {
-            return std::nullopt;
+            known = false;
+            return false;
         }
         length = number;
-    }
-    return length;
+        return true;
+    });
+    return known ? length : std::nullopt;
+}
+
+bool has_content_encoding(const std::string& header_block)
+{
+    bool encoded = false;
+    for_each_header_line(header_block, [&](std::string_view line) {
+        if (line.starts_with("content-encoding:")) {
+            const std::string_view value = header_value(line, "content-encoding:");
+            encoded = encoded || (!value.empty() && value != "identity");
+        }
+        return true;
+    });
+    return encoded;
 }

@@ -24,6 +24,7 @@
 
 #include "platform/base/base64.h"
 #include "platform/base/percent_encoding.h"
+#include "platform/net/ca_file_trust_win32.h"
 #include "platform/net/http_request_object.h"
 #include "platform/net/proxy_setting.h"
 #include "platform/net/redirect_rule.h"
@@ -329,10 +330,17 @@ HopAnswer run_hop(HttpTransportState& transport, const RedirectHop& hop, const E
     void* data = hop.body != nullptr && !hop.body->empty() ? const_cast<std::uint8_t*>(hop.body->data()) : nullptr;
     const DWORD size = hop.body != nullptr ? static_cast<DWORD>(hop.body->size()) : 0;
     bool challenged = false;
+    if (hop.address.secure) {
+        winhttp_allow_unknown_root(request.handle, hop.address.host);
+    }
     for (;;) {
         if (!WinHttpSendRequest(request.handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, size, size, 0) ||
             !WinHttpReceiveResponse(request.handle, nullptr)) {
             return answer;
+        }
+        // With a CA file set, nothing of an answer counts before its server's chain checked out.
+        if (hop.address.secure && !winhttp_server_trusted(request.handle, hop.address.host)) {
+            return HopAnswer{};
         }
         answer.status = query_number(request.handle, WINHTTP_QUERY_STATUS_CODE);
         const bool server_challenge = answer.status == 401 && settings.server_credentials->has_value() && hop.same_host;

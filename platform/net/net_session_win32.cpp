@@ -20,10 +20,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 
 #include "platform/base/gbk_search.h"
 #include "platform/base/percent_encoding.h"
+#include "platform/net/ca_file_trust_win32.h"
 #include "platform/net/net_session.h"
 #include "platform/net/net_session_backend.h"
 #include "platform/net/redirect_rule.h"
@@ -69,17 +71,58 @@ struct NetRequestState {
     std::size_t read_position = 0;
 };
 
+namespace {
+
+// A text option of a request handle; empty when it has none.
+std::wstring request_text_option(HINTERNET request, DWORD option)
+{
+    DWORD size = 0;
+    InternetQueryOptionW(request, option, nullptr, &size);
+    if (size == 0) {
+        return {};
+    }
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    if (!InternetQueryOptionW(request, option, text.data(), &size)) {
+        return {};
+    }
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+// Closes a request and removes what WinInet put into the user's internet cache
+// for it: the answers of other verbs than GET are stored there, since the flag
+// that would stop it also adds a Cache-Control line to the request.
+void close_leaving_no_cache_copy(InternetHandle& request)
+{
+    if (request.handle == nullptr) {
+        return;
+    }
+    const std::wstring url = request_text_option(request.handle, INTERNET_OPTION_URL);
+    const std::wstring cache_file = request_text_option(request.handle, INTERNET_OPTION_DATAFILE_NAME);
+    InternetCloseHandle(std::exchange(request.handle, nullptr));
+    if (!url.empty()) {
+        DeleteUrlCacheEntryW(url.c_str());
+    }
+    if (!cache_file.empty()) {
+        DeleteFileW(cache_file.c_str());
+    }
+}
+
+}  // namespace
+
 void NetStateRelease::operator()(NetSessionState* state) const { delete state; }
 void NetStateRelease::operator()(NetConnectionState* state) const { delete state; }
 void NetStateRelease::operator()(NetRequestState* state) const
 {
     if (state != nullptr) {
         while (!state->hop_requests.empty()) {
+            close_leaving_no_cache_copy(state->hop_requests.back());
             state->hop_requests.pop_back();
             if (!state->hop_connections.empty()) {
                 state->hop_connections.pop_back();
             }
         }
+        close_leaving_no_cache_copy(state->first_request);
     }
     delete state;
 }
@@ -119,7 +162,8 @@ HINTERNET connect_to(HINTERNET session, const HttpAddress& address)
 }
 
 // No cache is read, none written for a GET (for other verbs WinInet would add a
-// Cache-Control line to say so; it keeps no entry for them anyway), no cookie store,
+// Cache-Control line to say so; what it keeps of them goes when the request
+// closes, close_leaving_no_cache_copy), no cookie store,
 // no answer to a challenge of its own, no dialog.
 HINTERNET open_request(HINTERNET connection, const std::string& verb, const HttpAddress& address,
                        const std::string& version)
@@ -311,7 +355,14 @@ bool net_send_request(NetRequest& request, std::string_view header_text, const B
         add_request_lines(hop_request, hop, agent, http_proxy);
         void* data = hop_body != nullptr && !hop_body->empty() ? const_cast<std::uint8_t*>(hop_body->data()) : nullptr;
         const DWORD size = hop_body != nullptr ? static_cast<DWORD>(hop_body->size()) : 0;
+        if (hop.address.secure) {
+            wininet_allow_unknown_root(hop_request, hop.address.host);
+        }
         if (!HttpSendRequestA(hop_request, nullptr, 0, data, size)) {
+            return false;
+        }
+        // With a CA file set, nothing of an answer counts before its server's chain checked out.
+        if (hop.address.secure && !wininet_server_trusted(hop_request, hop.address.host)) {
             return false;
         }
         const long status = query_status(hop_request);

@@ -2,7 +2,14 @@
 
 #include <mutex>
 
+#include "platform/file/regular_file.h"
+
 namespace {
+
+struct ExtraCa {
+    std::string path;
+    std::string pem;
+};
 
 std::mutex& settings_mutex()
 {
@@ -10,22 +17,43 @@ std::mutex& settings_mutex()
     return mutex;
 }
 
-std::string& extra_ca_file()
+ExtraCa& extra_ca()
 {
-    static std::string path;
-    return path;
+    static ExtraCa ca;
+    return ca;
 }
 
 }  // namespace
 
-void net_set_extra_ca_file(std::string_view path)
+std::string net_set_extra_ca_file(std::string_view path)
 {
+    ExtraCa ca{std::string(path), {}};
+    std::string diagnostic;
+    if (!ca.path.empty()) {
+        RegularFileRead read = read_regular_file(ca.path, net_ca_file_max_bytes);
+        if (read.failure == RegularFileRead::Failure::none) {
+            ca.pem = std::move(read.bytes);
+        } else {
+            diagnostic = "the setting ca_file (" + ca.path + ") " + regular_file_failure_text(read.failure) +
+                         (read.failure == RegularFileRead::Failure::too_large
+                              ? " (at most " + std::to_string(net_ca_file_max_bytes) + " bytes)"
+                              : std::string()) +
+                         "; HTTPS connections will fail";
+        }
+    }
     std::lock_guard lock(settings_mutex());
-    extra_ca_file() = std::string(path);
+    extra_ca() = std::move(ca);
+    return diagnostic;
 }
 
 std::string net_extra_ca_file()
 {
     std::lock_guard lock(settings_mutex());
-    return extra_ca_file();
+    return extra_ca().path;
+}
+
+std::string net_extra_ca_pem()
+{
+    std::lock_guard lock(settings_mutex());
+    return extra_ca().pem;
 }

@@ -1,6 +1,7 @@
 #include "platform/net/redirect_rule.h"
 
 #include <algorithm>
+#include <iostream>
 
 #include "platform/base/ascii.h"
 
@@ -9,6 +10,20 @@ namespace {
 bool same_origin(const HttpAddress& a, const HttpAddress& b)
 {
     return a.secure == b.secure && a.port == b.port && to_lower_ascii(a.host) == to_lower_ascii(b.host);
+}
+
+// Whether the hop sends a body, or is a POST (whose 301, 302 or 303 would still
+// carry on what the form asked for to the other origin, only without the form).
+bool carries_a_form(const RedirectHop& hop)
+{
+    return hop.verb == "POST" || (hop.verb != "HEAD" && hop.body != nullptr && !hop.body->empty());
+}
+
+// Origins only: a path or query may hold what is not to be logged.
+void report_refused_redirect(const RedirectHop& hop, const HttpAddress& from, const HttpAddress& to)
+{
+    std::cerr << "marvoli: refused the redirect of a " << hop.verb << " from " << http_origin(from) << " to "
+              << http_origin(to) << ": a request with a body is not sent on to another origin\n";
 }
 
 }  // namespace
@@ -72,6 +87,10 @@ bool follow_redirect(RedirectHop& hop, long status, std::string_view location_ur
         return false;
     }
     next->target.erase(std::min(next->target.find('#'), next->target.size()));
+    if (!same_origin(*next, first) && carries_a_form(hop)) {
+        report_refused_redirect(hop, hop.address, *next);
+        return false;
+    }
     if ((status == 303 && hop.verb != "HEAD") || ((status == 301 || status == 302) && hop.verb == "POST")) {
         hop.verb = "GET";
         hop.body = nullptr;

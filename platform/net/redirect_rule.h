@@ -23,7 +23,7 @@ struct RedirectHop {
     std::string verb;
     const Bytes* body = nullptr;
     std::vector<std::string> header_lines;
-    bool same_host = true;  // still the host of the first request
+    bool same_host = true;  // still the origin of the first request
 };
 
 // "http://host", with ":port" when it is not the scheme's default.
@@ -36,6 +36,9 @@ std::string absolute_location(const HttpAddress& base, std::string_view location
 // Turns `hop` into the hop that follows an answer of `status` sending the client to
 // the absolute address `location_url`: a 303, and a 301 or 302 after a POST,
 // continue as a GET without body; Authorization and Cookie lines are not carried to
-// another host; the Location's own fragment is not sent. False when the address
-// cannot be read.
+// another origin (scheme, host or port other than those of `first`); the
+// Location's own fragment is not sent. False when the address cannot be read, and
+// when the redirect is refused: a POST, or a request whose body would go along,
+// is never sent on to another origin, which would receive what was meant for the
+// first one (a key in the form, say). A refusal is reported on the standard error.
 bool follow_redirect(RedirectHop& hop, long status, std::string_view location_url, const HttpAddress& first);

@@ -87,6 +87,10 @@ struct UiForm::Control {
     int shown_page = -1;    // pages: the index of the page control on show
     bool selected = false;  // buttons: marks the page on show
     std::function<void()> handler;
+    // Combo boxes: the item the handler last ran for, and the time of the input
+    // message that chose it (CB_ERR: none since the items were set).
+    LRESULT handled_item = CB_ERR;
+    LONG handled_input_time = 0;
 };
 
 struct UiForm::Window {
@@ -113,6 +117,7 @@ struct UiForm::Window {
     void show_pages();
     void paint();
     void run_handler(Control& control);
+    static bool is_new_choice(Control& combo, int code);
     LRESULT color_control(UINT message, HDC dc, HWND child);
     std::vector<Control*> radio_group(const Control& radio) const;
     void mark_group_tab_stop(const Control& radio) const;
@@ -260,6 +265,29 @@ void UiForm::Window::paint()
     EndPaint(window, &paint_info);
 }
 
+// One choice brings CBN_SELENDOK, CBN_SELCHANGE or both, in an order that depends
+// on how it was made: a click in the open list ends with SELENDOK, and the system
+// then sends SELCHANGE once the list has closed (for the same item again too); keys
+// on the closed box send both; moving through the open list with the keys sends
+// SELCHANGE while it is still open, which chooses nothing yet. The handler runs
+// once per choice: SELENDOK always chooses, unless the SELCHANGE of the same input
+// message already ran it; a SELCHANGE on the closed box chooses only an item other
+// than the one the handler last ran for.
+bool UiForm::Window::is_new_choice(Control& combo, int code)
+{
+    const LRESULT item = SendMessageW(combo.window, CB_GETCURSEL, 0, 0);
+    const LONG input_time = GetMessageTime();
+    const bool same_item = item == combo.handled_item;
+    if (code == CBN_SELCHANGE) {
+        if (SendMessageW(combo.window, CB_GETDROPPEDSTATE, 0, 0) != 0 || same_item) return false;
+    } else if (same_item && input_time == combo.handled_input_time) {
+        return false;
+    }
+    combo.handled_item = item;
+    combo.handled_input_time = input_time;
+    return true;
+}
+
 void UiForm::Window::run_handler(Control& control)
 {
     if (!control.handler) return;
@@ -333,11 +361,8 @@ LRESULT UiForm::Window::handle(UINT message, WPARAM wparam, LPARAM lparam)
             if (control->kind == UiKind::radio)
                 form->set_checked(GetDlgCtrlID(control->window) - first_control_id, true);
             run_handler(*control);
-        } else if (control->kind == UiKind::combo) {
-            // A choice made in the open list ends with SELENDOK (the same item
-            // again included); one made with the keys on the closed box only changes it.
-            const bool dropped = SendMessageW(control->window, CB_GETDROPPEDSTATE, 0, 0) != 0;
-            if (code == CBN_SELENDOK || (code == CBN_SELCHANGE && !dropped)) run_handler(*control);
+        } else if (control->kind == UiKind::combo && (code == CBN_SELENDOK || code == CBN_SELCHANGE)) {
+            if (is_new_choice(*control, code)) run_handler(*control);
         }
         return 0;
     }
@@ -543,6 +568,7 @@ void UiForm::set_items(int combo, std::span<const std::string_view> items)
     for (std::string_view item : items)
         SendMessageW(control.window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ui_wide(item).c_str()));
     SendMessageW(control.window, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    control.handled_item = CB_ERR;
 }
 
 void UiForm::on_event(int index, std::function<void()> handler)

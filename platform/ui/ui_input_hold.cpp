@@ -8,11 +8,15 @@
 #include <exception>
 #include <thread>
 
+#include "platform/ui/ui_threads.h"
 #include "platform/ui/ui_toolkit.h"
 
 namespace {
 
 int hold_depth = 0;
+
+// What the toolkit takes for a wait with no end of its own.
+constexpr double forever = 1e20;
 
 bool is_input(int event)
 {
@@ -94,6 +98,9 @@ void ui_process_pending_events()
 
 void ui_wait_keeping_painted(const std::function<void()>& work)
 {
+    // The helper's end is handed to this thread, which wakes for it at once
+    // instead of looking now and then.
+    ui_enable_threads();
     const UiInputHold hold;
     std::atomic<bool> done{false};
     std::exception_ptr failure;
@@ -104,9 +111,9 @@ void ui_wait_keeping_painted(const std::function<void()>& work)
             failure = std::current_exception();
         }
         done = true;
+        ui_post([] {});
     });
-    // Each wait ends at the latest after 10 ms, soon enough to see the end of the work.
-    while (!done) Fl::wait(0.01);
+    while (!done) Fl::wait(forever);
     helper.join();
     if (failure) std::rethrow_exception(failure);
 }

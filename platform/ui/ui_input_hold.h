@@ -16,7 +16,9 @@ public:
     // Holds may nest; input flows again when the last one ends.
     UiInputHold();
     // The last hold to end first fetches and drops what arrived meanwhile:
-    // everything the display sent before now, whether handled yet or not.
+    // everything the display sent before now, whether handled yet or not; after a
+    // message box opened during the hold, only what came since the box returned
+    // (what the user did once it had gone was meant for the window).
     ~UiInputHold();
     UiInputHold(const UiInputHold&) = delete;
     UiInputHold& operator=(const UiInputHold&) = delete;

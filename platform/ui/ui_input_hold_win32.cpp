@@ -1,4 +1,5 @@
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "platform/ui/ui_input_hold.h"
@@ -8,6 +9,8 @@
 namespace {
 
 int hold_depth = 0;
+// When the last message box opened during the hold returned, if one did.
+std::optional<DWORD> box_returned_at;
 
 // A hold that does not drain at its end: the pump's, which handles everything
 // that is there itself and leaves later input to the next pump or an outer hold.
@@ -19,8 +22,15 @@ public:
     PumpHold& operator=(const PumpHold&) = delete;
 };
 
+// Whether the message came at or after the tick count `moment` (which wraps).
+bool came_since(const MSG& message, DWORD moment) { return static_cast<LONG>(message.time - moment) >= 0; }
+
 // Keyboard and mouse messages waiting in the thread's queue are taken and
-// thrown away; paint, timer and posted work stay queued.
+// thrown away; paint, timer and posted work stay queued. After a message box,
+// only what came since it returned goes: the box may return well after it left
+// the screen (wine waits up to 2 s for the window to be withdrawn when no window
+// manager answers), and what the user did once it had gone was meant for the
+// window. The queue is in the order of arrival, so that is what comes first.
 void drop_input_received_so_far()
 {
     struct Range {
@@ -34,7 +44,10 @@ void drop_input_received_so_far()
     };
     MSG message;
     for (const Range& range : input_ranges)
-        while (PeekMessageW(&message, nullptr, range.first, range.last, PM_REMOVE)) {}
+        while (PeekMessageW(&message, nullptr, range.first, range.last, PM_NOREMOVE) &&
+               (!box_returned_at || came_since(message, *box_returned_at)))
+            PeekMessageW(&message, nullptr, range.first, range.last, PM_REMOVE);
+    box_returned_at.reset();
 }
 
 }  // namespace
@@ -48,6 +61,11 @@ UiInputHold::~UiInputHold()
 }
 
 bool ui_input_held() { return hold_depth > 0; }
+
+void ui_note_message_box_returned()
+{
+    if (hold_depth > 0) box_returned_at = GetTickCount();
+}
 
 void ui_process_pending_events()
 {

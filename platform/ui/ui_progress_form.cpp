@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Progress.H>
@@ -49,6 +50,8 @@ struct UiProgressForm::Parts {
     Fl_Progress* bar = nullptr;  // owned by the window
     Fl_Group* frame = nullptr;
     Fl_Box* label = nullptr;
+    Fl_Button* cancel = nullptr;
+    std::function<void()> on_close;
 };
 
 UiProgressForm::UiProgressForm(const UiProgressFormLayout& layout, std::string_view caption, std::string_view x_class)
@@ -59,10 +62,17 @@ UiProgressForm::UiProgressForm(const UiProgressFormLayout& layout, std::string_v
     parts_->window = std::make_unique<Fl_Double_Window>(w.x, w.y, w.w, w.h);
     parts_->window->xclass(std::string(x_class).c_str());
     // The toolkit closes a window on Escape; this one closes only by its close box.
-    parts_->window->callback([](Fl_Widget* window, void*) {
-        if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
-        window->hide();
-    });
+    parts_->window->callback(
+        [](Fl_Widget* window, void* data) {
+            if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+            auto* parts = static_cast<Parts*>(data);
+            if (parts->on_close) {
+                parts->on_close();
+            } else {
+                window->hide();
+            }
+        },
+        parts_.get());
 
     parts_->bar = new Fl_Progress(layout.bar.x, layout.bar.y, layout.bar.w, layout.bar.h);
     parts_->bar->minimum(0);
@@ -79,6 +89,18 @@ UiProgressForm::UiProgressForm(const UiProgressFormLayout& layout, std::string_v
     parts_->label->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
     parts_->frame->end();
     parts_->frame->resizable(nullptr);
+
+    if (layout.cancel.w > 0) {
+        const UiRect& c = layout.cancel;
+        parts_->cancel = new Fl_Button(c.x, c.y, c.w, c.h);
+        parts_->cancel->copy_label(to_ui_text(layout.cancel_text).c_str());
+        parts_->cancel->callback(
+            [](Fl_Widget*, void* data) {
+                auto* parts = static_cast<Parts*>(data);
+                if (parts->on_close) parts->on_close();
+            },
+            parts_.get());
+    }
 
     parts_->window->end();
     set_caption(caption);
@@ -136,5 +158,13 @@ std::string UiProgressForm::progress_text() const
     const char* text = parts_->bar->label();
     return text ? from_ui_text(text) : std::string{};
 }
+
+std::string UiProgressForm::cancel_text() const
+{
+    const char* text = parts_->cancel != nullptr ? parts_->cancel->label() : nullptr;
+    return text ? from_ui_text(text) : std::string{};
+}
+
+void UiProgressForm::set_close_handler(std::function<void()> handler) { parts_->on_close = std::move(handler); }
 
 void UiProgressForm::show() { parts_->window->show(); }

@@ -1,9 +1,10 @@
 #pragma once
 // A small fixed window that shows the progress of one task: a progress bar on
-// top and, below it, a titled frame holding a text label. Sizes and positions
-// come from the program; the window has no buttons and closes by its close box.
-// Texts are GBK; conversion happens inside. Use it on the GUI thread only.
+// top, below it a titled frame holding a text label, and a Cancel button.
+// Sizes and positions come from the program. Texts are GBK; conversion happens
+// inside. Use it on the GUI thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,7 +18,9 @@ struct UiProgressFormLayout {
     UiRect bar;
     UiRect frame;  // the titled frame, in the window
     std::string_view frame_title;
-    UiRect label;  // the label, relative to the frame
+    UiRect label;     // the label, relative to the frame
+    UiRect cancel{};  // the Cancel button, in the window; no button when its width is 0
+    std::string_view cancel_text;
 };
 
 class UiProgressForm {
@@ -41,6 +44,13 @@ public:
     void set_progress_text(std::string_view text);
     std::string progress_text() const;
     std::string frame_title() const;
+    // The Cancel button's text; empty without one.
+    std::string cancel_text() const;
+
+    // Called (on the GUI thread) when the user presses the Cancel button or the
+    // window's close box; the window stays open until the program closes it.
+    // Without a handler the close box closes the window.
+    void set_close_handler(std::function<void()> handler);
 
     void show();
 

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -13,9 +14,23 @@ constexpr wchar_t progress_window_class[] = L"MarvoliProgress";
 // window's own ground must be painted under it.
 constexpr DWORD progress_window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT_PTR bar_text_subclass = 1;
+constexpr int cancel_button_id = 2;  // IDCANCEL: Escape on a focused button means it too
+
+// The handler for the Cancel button and the close box, kept in the window's user data.
+using CloseHandler = std::function<void()>;
 
 LRESULT CALLBACK progress_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    const auto* on_close = reinterpret_cast<const CloseHandler*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const bool has_handler = on_close != nullptr && *on_close;
+    if (message == WM_COMMAND && LOWORD(wparam) == cancel_button_id && HIWORD(wparam) == BN_CLICKED) {
+        if (has_handler) (*on_close)();
+        return 0;
+    }
+    if (message == WM_CLOSE && has_handler) {
+        (*on_close)();
+        return 0;  // the program closes the window when it is done
+    }
     if (message == WM_DESTROY) ui_untrack_window(window);
     return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -48,11 +63,12 @@ RECT scaled(const UiRect& rect, int dpi, int dx = 0, int dy = 0)
             ui_scale(rect.y + dy + rect.h, dpi)};
 }
 
-HWND child(const wchar_t* control_class, DWORD style, const RECT& place, HWND parent, const std::wstring& text = {})
+HWND child(const wchar_t* control_class, DWORD style, const RECT& place, HWND parent, const std::wstring& text = {},
+           int id = 0)
 {
     return CreateWindowExW(0, control_class, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left, place.top,
-                           place.right - place.left, place.bottom - place.top, parent, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
+                           place.right - place.left, place.bottom - place.top, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
 }
 
 }  // namespace
@@ -62,7 +78,9 @@ struct UiProgressForm::Parts {
     HWND bar = nullptr;
     HWND frame = nullptr;
     HWND label = nullptr;
+    HWND cancel = nullptr;
     std::wstring bar_text;  // read by the bar's painting
+    CloseHandler on_close;  // read by the window procedure
     int minimum = 0, maximum = 100, position = 0;
 };
 
@@ -96,15 +114,22 @@ UiProgressForm::UiProgressForm(const UiProgressFormLayout& layout, std::string_v
     parts_->frame = child(L"BUTTON", BS_GROUPBOX, scaled(layout.frame, dpi), window, ui_wide(layout.frame_title));
     parts_->label =
         child(L"STATIC", SS_LEFT | SS_NOPREFIX, scaled(layout.label, dpi, layout.frame.x, layout.frame.y), window);
+    if (layout.cancel.w > 0)
+        parts_->cancel = child(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, scaled(layout.cancel, dpi), window,
+                               ui_wide(layout.cancel_text), cancel_button_id);
     const HFONT font = ui_theme_font(dpi);
-    for (HWND control : {parts_->bar, parts_->frame, parts_->label})
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    for (HWND control : {parts_->bar, parts_->frame, parts_->label, parts_->cancel})
+        if (control != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&parts_->on_close));
     ui_track_window(window);
 }
 
 UiProgressForm::~UiProgressForm()
 {
-    if (parts_->window != nullptr && IsWindow(parts_->window)) DestroyWindow(parts_->window);
+    if (parts_->window != nullptr && IsWindow(parts_->window)) {
+        SetWindowLongPtrW(parts_->window, GWLP_USERDATA, 0);
+        DestroyWindow(parts_->window);
+    }
 }
 
 void UiProgressForm::set_caption(std::string_view caption)
@@ -156,6 +181,13 @@ void UiProgressForm::set_progress_text(std::string_view text)
 }
 
 std::string UiProgressForm::progress_text() const { return ui_gbk(parts_->bar_text); }
+
+std::string UiProgressForm::cancel_text() const
+{
+    return IsWindow(parts_->cancel) ? ui_window_text(parts_->cancel) : std::string{};
+}
+
+void UiProgressForm::set_close_handler(std::function<void()> handler) { parts_->on_close = std::move(handler); }
 
 void UiProgressForm::show()
 {

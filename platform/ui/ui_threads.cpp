@@ -24,8 +24,14 @@ void run_handed_work(void* data)
 
 void ui_enable_threads()
 {
-    gui_thread = std::this_thread::get_id();
-    Fl::lock();
+    // The lock is taken once: taken again, it would have to be given back as often
+    // before another thread could have it.
+    static const bool enabled = [] {
+        gui_thread = std::this_thread::get_id();
+        Fl::lock();
+        return true;
+    }();
+    (void)enabled;
 }
 
 void ui_post(std::function<void()> work)

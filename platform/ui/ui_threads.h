@@ -1,7 +1,7 @@
 #pragma once
 // Work handed from other threads to the GUI thread, which alone may touch the
-// windows. ui_enable_threads() must run once on the GUI thread before any
-// other thread hands work over.
+// windows. ui_enable_threads() must run on the GUI thread before any other
+// thread hands work over; ui_start() runs it, and later calls change nothing.
 
 #include <functional>
 

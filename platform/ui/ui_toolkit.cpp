@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ui/ui_text.h"
+#include "platform/ui/ui_threads.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ void ui_start()
     Fl::set_font(FL_HELVETICA_BOLD, "WenQuanYi Micro Hei");
     FL_NORMAL_SIZE = 12;
     Fl::scheme("gtk+");
+    // This is the GUI thread: work handed to it from other threads wakes it from now on.
+    ui_enable_threads();
 }
 
 bool ui_question_box(std::string_view text)

@@ -55,6 +55,7 @@ int show_message_box(HWND centre, std::string_view text, std::string_view captio
     // Task-modal without an owner: every window of the program is disabled while it is open.
     const int answer = MessageBoxW(nullptr, ui_wide(text).c_str(), ui_wide(caption).c_str(),
                                    buttons | MB_TASKMODAL | MB_SETFOREGROUND);
+    ui_note_message_box_returned();
     if (message_box_hook != nullptr) {
         UnhookWindowsHookEx(message_box_hook);
         message_box_hook = nullptr;

@@ -46,6 +46,9 @@ void ui_dispatch_message(MSG& message);
 // Takes and handles every message waiting, without blocking.
 void ui_pump_waiting_messages();
 bool ui_is_input_message(UINT message);
+// Called when a modal message box returns: a hold running meanwhile drops at its
+// end only the input that came after this (ui_input_hold_win32.cpp).
+void ui_note_message_box_returned();
 
 // ui_message_box (ui_toolkit.h) centred over `centre`, or the screen when null.
 void ui_message_box_over(HWND centre, std::string_view text, std::optional<std::string_view> title);

@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifdef _WIN32
+// <windows.h> first: the process snapshot builds on its types.
+#include <windows.h>
 
+#include <tlhelp32.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -221,18 +228,104 @@ TEST_F(AppInitTest, NewerVersionWithoutUpdaterLetsTheClientRunOn)
     EXPECT_EQ(window.caption(), full_caption);
 }
 
-TEST_F(AppInitTest, NameIsPassedExactlyAsReceivedAsOneParameterText)
+struct HandOffCase {
+    std::string name;       // data.name, as the endpoint sends it (UTF-8)
+    std::string parameter;  // the parameter text the updater is started with
+};
+
+class HandOff : public AppInitTest, public ::testing::WithParamInterface<HandOffCase> {};
+
+// The shell layer hands the parameter text over whole; a name with a blank
+// goes in quotes, so that the updater's command-line rules give it back whole.
+TEST_P(HandOff, PassesTheNameAsOneParameterTextThatKeepsItsBlanks)
 {
     SKIP_WITHOUT_SCRIPT_UPDATER();
-    // The shell layer hands the parameter text over whole; cutting it at the
-    // blank is the updater's business (its command-line rules).
-    start_sim("2.03", {"--update-name", utf8(u8"新 client")});
+    start_sim("2.03", {"--update-name", GetParam().name});
     install_updater();
     on_window_created(window, read_test_settings);
-    EXPECT_EQ(update_name, "新 client");
+    EXPECT_EQ(update_name, utf8_to_gbk(GetParam().name));
     EXPECT_EQ(program_end_calls, 1);
-    EXPECT_EQ(updater_arguments(), std::vector<std::string>{"新 client"});
+    EXPECT_EQ(updater_arguments(), std::vector<std::string>{GetParam().parameter});
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, HandOff,
+                         ::testing::Values(HandOffCase{"marvoli", "marvoli"}, HandOffCase{utf8(u8"新版"), "新版"},
+                                           HandOffCase{utf8(u8"新 client"), "\"新 client\""},
+                                           HandOffCase{"new  client", "\"new  client\""}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+#ifdef _WIN32
+// Ends the updater this test copied beside the client, found by its program
+// file, by its process id; returns how many it ended. Once it has written the
+// new client the updater asks whether to start it and would wait for ever.
+int end_updater_at(const std::filesystem::path& program)
+{
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    int ended = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                             entry.th32ProcessID);
+        if (process == nullptr) continue;
+        wchar_t image[MAX_PATH * 2];
+        DWORD length = MAX_PATH * 2;
+        std::error_code error;
+        if (::QueryFullProcessImageNameW(process, 0, image, &length) &&
+            std::filesystem::equivalent(std::filesystem::path(std::wstring(image, length)), program, error)) {
+            ended += ::TerminateProcess(process, 0) != FALSE;
+            ::WaitForSingleObject(process, 10'000);
+        }
+        ::CloseHandle(process);
+    }
+    ::CloseHandle(snapshot);
+    return ended;
+}
+
+class HandOffToTheUpdater : public AppInitTest, public ::testing::WithParamInterface<std::string> {};
+
+// The real client code hands the name to the real updater, started by the
+// shell: a Chinese name and one with a blank arrive whole, whatever the
+// machine's ANSI code page, and the updater writes exactly that file.
+TEST_P(HandOffToTheUpdater, WritesExactlyTheNamedFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::u8path(client_folder.path());
+    const std::string new_client = "the new client for " + GetParam();
+    std::ofstream(fs::u8path(state.path()) / "new-build", std::ios::binary) << new_client;
+    start_sim("2.03", {"--update-name", GetParam(), "--update-file", state.path() + "/new-build"});
+    fs::copy_file(MARVOLI_UPDATER_PATH, folder / "update.exe");
+    std::ofstream(folder / "marvoli.conf", std::ios::binary)
+        << "app_init_url = " << settings_for_test.app_init_url << "\napp_key = " << test_key << "\n";
+
+    on_window_created(window, read_test_settings);
+    ASSERT_EQ(program_end_calls, 1);
+    const fs::path target = folder / fs::u8path(GetParam() + ".exe");
+    std::string written;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+         written != new_client && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::error_code error;
+        if (!fs::exists(target, error)) continue;
+        std::ifstream file(target, std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    EXPECT_EQ(end_updater_at(folder / "update.exe"), 1) << "the updater was not running";
+    EXPECT_EQ(written, new_client);
+    std::vector<std::u8string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().u8string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::u8string> expected = {u8"marvoli.conf", u8"update.exe",
+                                           std::u8string(GetParam().begin(), GetParam().end()) + u8".exe"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HandOffToTheUpdater,
+                         ::testing::Values(utf8(u8"新版"), "new client", utf8(u8"新版 客户端")),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+#endif
 
 class RefusedUpdateName : public AppInitTest, public ::testing::WithParamInterface<std::string> {};
 
@@ -252,7 +345,10 @@ TEST_P(RefusedUpdateName, IsNotHandedOverAndTheClientRunsOn)
 
 INSTANTIATE_TEST_SUITE_P(Names, RefusedUpdateName,
                          ::testing::Values("", "../../escape_client", "marvoli.conf", "update", "sub/marvoli",
-                                           "c:marvoli"),
+                                           "c:marvoli", "UPDATE", "Marvoli.CONF", "COM1", "nul.txt", "CON.", "new ",
+                                           "a\"b", "a?b",
+                                           // Characters GBK lacks: no look-alike ("COM1") ever goes out.
+                                           utf8(u8"COM\u00B9"), utf8(u8"new\U0001F600")),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(AppInitTest, UpdaterThatCannotStartLeavesTheClientRunningWithABox)

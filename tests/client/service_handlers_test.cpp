@@ -357,11 +357,8 @@ const std::string claim_image_failure_line = "* 右侧二维码加载失败，�
 
 TEST_F(HandlersWithSim, NoCodeShowsTheMessageThenTheManualClaimImage)
 {
-#ifdef _WIN32
-    // The image comes over HTTPS signed by the simulator's own CA. The Windows
-    // engines trust only the user's root store, which a test must not change.
-    GTEST_SKIP() << "the simulator's private CA cannot be trusted on Windows without changing the root store";
-#endif
+    // The image comes over HTTPS signed by the simulator's own CA, trusted
+    // through ca_file (on Windows by the programs' own check of the chain).
     const std::vector<std::string> failures[] = {
         {"--distributor-pool", "0"},  // an answer without kami
         {"--fault", "distributor=notjson"},

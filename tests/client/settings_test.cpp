@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +103,55 @@ TEST_F(SettingsTest, MissingOrUnreadableFileGivesDefaultsAndAMessage)
             EXPECT_NE(report.str().find(path), std::string::npos) << report.str();
         }
     }
+}
+
+// What may stand where the settings file should be: each is skipped at once,
+// without waiting for a writer or reading without end, and named in the report.
+struct HostileSettingsFile {
+    const char* name;
+    const char* reason;  // expected in the report
+};
+
+class HostileSettings : public SettingsTest, public ::testing::WithParamInterface<HostileSettingsFile> {
+protected:
+    std::string make(const std::string& kind)
+    {
+        const std::string path = (folder / "marvoli.conf").string();
+        if (kind == "fifo") EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        if (kind == "directory") std::filesystem::create_directory(path);
+        if (kind == "device") return "/dev/zero";
+        if (kind == "oversize") {
+            // A valid line first: read whole, it would take effect.
+            std::string text = "star_host = 127.0.0.2\n";
+            text.resize(settings_file_max_bytes + 1, '#');
+            write_file(text);
+        }
+        return path;
+    }
+};
+
+TEST_P(HostileSettings, IsSkippedWithAMessageAndTheDefaults)
+{
+    const std::string path = make(GetParam().name);
+    const Settings settings = load_settings_from(path, diagnostics);
+    EXPECT_EQ(settings.star_host, "127.0.0.1");
+    const std::string report = diagnostics.str();
+    EXPECT_NE(report.find(path), std::string::npos) << report;
+    EXPECT_NE(report.find(GetParam().reason), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileSettings,
+                         ::testing::Values(HostileSettingsFile{"fifo", "is not a regular file"},
+                                           HostileSettingsFile{"directory", "is not a regular file"},
+                                           HostileSettingsFile{"device", "is not a regular file"},
+                                           HostileSettingsFile{"oversize", "is larger than 65536 bytes"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, FileOfExactlyTheLimitIsRead)
+{
+    std::string text = "star_host = 127.0.0.2\n";
+    text.resize(settings_file_max_bytes, '#');
+    EXPECT_EQ(load_settings_from(write_file(text), diagnostics).star_host, "127.0.0.2");
 }
 
 TEST_F(SettingsTest, EnvironmentBeatsTheFileAndEmptyCounts)

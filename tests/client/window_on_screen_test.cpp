@@ -1,8 +1,9 @@
 // The real client on a private X display: its window maps with the full
 // caption, shows the start picture in the picture box, the left buttons
 // switch pages, and the button of the page on show, alone, looks selected.
-// Checked on screenshots, pixel by pixel. Closing the window ends the program
-// cleanly.
+// Checked on screenshots, pixel by pixel. And with notices of every size the
+// window comes up, shows the notice and still answers. Closing the window ends
+// the program cleanly.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -235,7 +237,7 @@ TEST_F(ClientOnScreen, ASlowAppInitShowsAStartNoticeUntilTheWindowIsUp)
             answer_allowed.wait();
             return ScriptedReply{ok_answer(R"({"code":1,"data":{"version":"2.02","notice":""}})")};
         },
-        "127.0.20.6");
+        "127.0.20.7");
     // The server's thread is let go whatever the test found.
     bool answered = false;
     const auto answer = [&] {
@@ -290,5 +292,65 @@ TEST_F(ClientOnScreen, ClosingTheWindowEndsTheProgramCleanly)
         EXPECT_FALSE(program.program_left_running());
     }
 }
+
+struct NoticeCase {
+    const char* name;
+    std::string notice;  // UTF-8, no character that JSON would have to escape but CR LF
+};
+
+std::string json_text(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) escaped += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return escaped;
+}
+
+std::string repeated(const std::string& piece, std::size_t bytes)
+{
+    std::string text;
+    while (text.size() + piece.size() <= bytes) text += piece;
+    return text;
+}
+
+class NoticeOnScreen : public ::testing::TestWithParam<NoticeCase> {
+protected:
+    void SetUp() override
+    {
+        app_init = std::make_unique<LoopbackServer>(
+            json_answer(R"({"code":1,"data":{"version":"2.02","notice":")" + json_text(GetParam().notice) + "\"}}"),
+            "127.0.20.6");
+        client = std::make_unique<ClientOnDisplay>(
+            std::map<std::string, std::string>{{"MARVOLI_APP_INIT_URL", app_init->base_url() + "/api/app/appinit/"}});
+    }
+
+    std::unique_ptr<LoopbackServer> app_init;
+    std::unique_ptr<ClientOnDisplay> client;
+};
+
+// The window maps (a word-wrapping edit box handed a long line would take
+// minutes), the update-log page shows the notice, and the window still answers.
+TEST_P(NoticeOnScreen, WindowComesUpShowsTheNoticeAndAnswers)
+{
+    ASSERT_EQ(client->failure(), "");
+    const ScreenPoint origin = client->origin();
+    client->click(left_button(4));  // 按钮_更新记录
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const RgbaImage log = client->screenshot(std::string("client_notice_") + GetParam().name);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(selected_left_button(log, origin), 4) << "the window did not follow the click";
+    // The empty page is all white (see above): text makes part of it not.
+    EXPECT_LT(share(log, origin, middle_left, middle_top, middle_w, middle_h, white), 0.95) << "no notice on the page";
+    EXPECT_EQ(trimmed(client->session().run("xdotool getwindowname " + client->window())),
+              reinterpret_cast<const char*>(u8"Marvoli - Pellik - 仅供学习交流 v2.02"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, NoticeOnScreen,
+    ::testing::Values(NoticeCase{"long_unbroken_run", std::string(128 * 1024, 'a')},
+                      NoticeCase{"long_with_breaks", repeated(std::string(120, 'b') + "\r\n", 1024 * 1024)},
+                      NoticeCase{"one_mebibyte", repeated(reinterpret_cast<const char*>(u8"更新说明 "), 1024 * 1024)},
+                      // The largest that fits in an answer of at most 8 MiB.
+                      NoticeCase{"eight_mebibytes", std::string(8 * 1024 * 1024 - 4096, 'x')}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/http/web_request.h"
 #include "platform/net/net_settings.h"
 #include "tests/http/loopback_server.h"
+#include "tests/http/redirect_table.h"
 #include "tests/http/relay_proxy.h"
 #include "tests/http/tls_server.h"
 
@@ -433,6 +443,17 @@ TEST(WebRequestRedirect, CookieAndAuthorizationLinesStayWithTheFirstHost)
               "GET /land HTTP/1.1\r\nHost: " + other.host_port() + "\r\n" + agent_line + "X-Keep: 1\r\n\r\n");
 }
 
+TEST(WebRequestRedirect, NoFormAndNoCredentialsGoToAnotherOrigin)
+{
+    expect_redirect_table([](const RedirectTableRequest& request) {
+        std::string cookies = request.cookie;
+        return web_request(request.url, {.method = request.post ? 1 : 0,
+                                         .body = request.form,
+                                         .cookies = &cookies,
+                                         .extra_headers = "Authorization: " + request.authorization});
+    });
+}
+
 TEST(WebRequestRedirect, EndlessRedirectsStopAfterABoundedNumberOfHops)
 {
     LoopbackServer server(http_answer("HTTP/1.1 302 Found", "Location: /again\r\n", "loop"), "127.0.0.2");
@@ -499,6 +520,43 @@ TEST_F(WebRequestTls, VerifiedAgainstTheExtraCaFile)
     EXPECT_TRUE(web_request(url, {.response_headers = &headers}).empty());
     EXPECT_EQ(headers, "");
 }
+
+#ifndef _WIN32
+// A CA file that cannot be used is refused when it is set, at once (a FIFO is
+// not waited on, a huge file not read), with a line naming the setting; HTTPS
+// then fails instead of going on with another set of trust than asked for.
+TEST_F(WebRequestTls, UnusableCaFileIsRefusedAtOnceAndHttpsFails)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("marvoli-ca-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string fifo = (folder / "fifo.pem").string(), oversize = (folder / "big.pem").string(),
+                      no_certificate = (folder / "none.pem").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        std::ifstream certificate(tls_.certificate_path(), std::ios::binary);
+        std::ofstream big(oversize, std::ios::binary);
+        big << certificate.rdbuf() << std::string(net_ca_file_max_bytes, '#');
+        std::ofstream(no_certificate) << "no certificate here\n";
+    }
+    const std::string url = tls_.base_url() + "/secure";
+    for (const auto& [path, reason] :
+         std::vector<std::pair<std::string, std::string>>{{fifo, "is not a regular file"},
+                                                          {folder.string(), "is not a regular file"},
+                                                          {oversize, "is larger than allowed"},
+                                                          {(folder / "absent.pem").string(), "does not exist"}}) {
+        const std::string problem = net_set_extra_ca_file(path);
+        EXPECT_NE(problem.find("ca_file"), std::string::npos) << problem;
+        EXPECT_NE(problem.find(reason), std::string::npos) << problem;
+        EXPECT_TRUE(web_request(url).empty()) << path;
+    }
+    EXPECT_EQ(net_set_extra_ca_file(no_certificate), "");
+    EXPECT_TRUE(web_request(url).empty());
+    EXPECT_EQ(net_set_extra_ca_file(tls_.certificate_path()), "");
+    EXPECT_EQ(text_of(web_request(url)), "secure");
+    fs::remove_all(folder);
+}
+#endif
 
 TEST_F(WebRequestTls, RedirectsCrossBetweenHttpAndHttps)
 {

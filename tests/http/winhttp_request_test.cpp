@@ -9,6 +9,7 @@
 #include "common/http/winhttp_request.h"
 #include "platform/net/net_settings.h"
 #include "tests/http/loopback_server.h"
+#include "tests/http/redirect_table.h"
 #include "tests/http/relay_proxy.h"
 #include "tests/http/tls_server.h"
 #include "tests/test_environment.h"
@@ -370,6 +371,17 @@ TEST_F(WinHttpRequestTest, BodiesAndRedirects)
     EXPECT_EQ(text_of(winhttp_request(server.base_url() + "/jump", {.no_redirect = true}, {.status_code = &status})),
               "jump");
     EXPECT_EQ(status, 302);
+}
+
+TEST_F(WinHttpRequestTest, NoFormAndNoCredentialsGoToAnotherOrigin)
+{
+    expect_redirect_table([](const RedirectTableRequest& request) {
+        std::string cookies = request.cookie;
+        return winhttp_request(request.url, {.method = request.post ? 1 : 0,
+                                             .body = request.form,
+                                             .cookies = &cookies,
+                                             .extra_headers = "Authorization: " + request.authorization});
+    });
 }
 
 TEST_F(WinHttpRequestTest, ABorrowedObjectKeepsItsCookiesBetweenCalls)

@@ -1,20 +1,24 @@
 // Bounds that hold under load and abuse: the request log's size, and connections
-// that open and then send nothing, or half a request.
+// that open and then send nothing, half a request, or a request a byte at a time.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "sim_harness.h"
 
@@ -116,6 +120,72 @@ TEST_F(SimLimits, StalledConnectionsNeitherHoldBackOthersNorStayOpen)
     HttpResult drip = dripped.get();
     EXPECT_EQ(drip.curl_error, 0);
     EXPECT_EQ(drip.body, update);
+}
+
+// The bytes a TLS client sends first: its ClientHello.
+std::string tls_client_hello()
+{
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
+    std::unique_ptr<SSL, decltype(&SSL_free)> client(SSL_new(context.get()), &SSL_free);
+    BIO* from_server = BIO_new(BIO_s_mem());
+    BIO* to_server = BIO_new(BIO_s_mem());
+    SSL_set_bio(client.get(), from_server, to_server);  // the client owns both now
+    SSL_connect(client.get());                          // wants to read the answer; the hello is written
+    char* bytes = nullptr;
+    const long size = BIO_get_mem_data(to_server, &bytes);
+    return std::string(bytes, static_cast<size_t>(size));
+}
+
+TEST_F(SimLimits, TricklingClientsCostOnlyTheirOwnConnections)
+{
+    start({});
+    struct Case {
+        std::string port;
+        std::string bytes;  // what each client sends, a byte at a time after the first ones
+        std::function<HttpResult()> normal_request;
+    };
+    const std::string hello = tls_client_hello();
+    ASSERT_GT(hello.size(), 100u);
+    const Case cases[] = {
+        {"star", "GET /api/index4/login?cdKey=" + std::string(1000, 'X'),
+         [&] { return http_get(star_login_url(sim.url("star"), "FAULT-none", "1")); }},
+        {"https", hello, [&] { return https_get(sim.url("https") + "/urlwx/tovbex.php", sim.url("ca")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        const int port = port_of(sim.url(c.port));
+        // More clients than the port has workers, each sending its request (or
+        // its TLS handshake) so slowly that no single read of theirs waits long.
+        std::vector<std::unique_ptr<StalledConnection>> trickling;
+        for (int i = 0; i < 300; ++i) {
+            trickling.push_back(std::make_unique<StalledConnection>(port, c.bytes.substr(0, 5)));
+            ASSERT_TRUE(trickling.back()->connected()) << i;
+        }
+        std::atomic<bool> finished{false};
+        std::thread trickle([&] {
+            for (size_t next = 5; !finished; next = std::min(next + 1, c.bytes.size() - 1)) {
+                // A send fails once the server has closed the connection.
+                for (const auto& connection : trickling) connection->send(c.bytes.substr(next, 1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+        });
+
+        // Answered while they still trickle (the request's own bound is 60 s).
+        HttpResult normal = c.normal_request();
+        EXPECT_EQ(normal.curl_error, 0);
+        EXPECT_EQ(normal.status, 200) << normal.body;
+
+        // And each of them is cut, however steadily its bytes keep coming.
+        const auto give_up = Clock::now() + std::chrono::seconds(60);
+        int still_open = 0;
+        for (const auto& connection : trickling) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now());
+            still_open += !connection->closed_by_server(std::max(left, std::chrono::milliseconds(0)));
+        }
+        finished = true;
+        trickle.join();
+        EXPECT_EQ(still_open, 0);
+    }
 }
 
 // The sequence numbers of the logged requests, oldest first, from the log and

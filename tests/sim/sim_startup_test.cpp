@@ -1,5 +1,6 @@
 // The program as a whole: ready line, written settings, keys kept secret,
 // ports, options, signals.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -87,6 +88,33 @@ TEST(SimStartup, KeyComesFromOptionEnvironmentOrChance)
             EXPECT_EQ(key, c.expected);
         nlohmann::json init = parse_json(http_post(sim.url("app") + "/api/app/appinit/", "safecode=" + key).body);
         EXPECT_EQ(init["code"], 1);
+        EXPECT_EQ(sim.stop(), 0);
+    }
+}
+
+// The claim image's address in the written settings verifies against the
+// written CA; on 127.0.0.1 it goes by the name localhost, which the
+// certificate carries as well (wine matches a certificate by name only).
+TEST(SimStartup, ConfNamesTheClaimImageSoThatItVerifies)
+{
+    struct Case {
+        std::string bind;
+        std::string host;
+    };
+    const Case cases[] = {{"127.0.0.1", "localhost"}, {"127.0.0.5", "127.0.0.5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bind);
+        ScratchFolder dir;
+        SimProcess sim;
+        const std::string conf_path = dir.path() + "/marvoli.conf";
+        ASSERT_TRUE(sim.start(sim_args(c.bind, dir.path() + "/state", {"--write-conf", conf_path})))
+            << sim.stderr_text();
+        auto conf = read_conf(conf_path);
+        const std::string port = std::to_string(port_of(sim.url("https")));
+        EXPECT_EQ(conf["manual_claim_image_url"], "https://" + c.host + ":" + port + "/urlwx/tovbex.php");
+        HttpResult image = https_get(conf["manual_claim_image_url"], conf["ca_file"]);
+        EXPECT_EQ(image.curl_error, 0) << curl_easy_strerror(static_cast<CURLcode>(image.curl_error));
+        EXPECT_EQ(read_qr(image.body), "marvoli-sim:claim?host=" + c.bind);
         EXPECT_EQ(sim.stop(), 0);
     }
 }

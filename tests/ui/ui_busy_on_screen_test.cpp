@@ -4,6 +4,7 @@
 // waits for work on another thread; the two last keep the window painted,
 // through an exposure by another window too.
 
+#include <FL/Fl.H>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -160,6 +161,21 @@ TEST(WaitKeepingPainted, HandsBackWhatTheWorkThrew)
     ASSERT_EQ(open_test_display(), "");
     EXPECT_THROW(ui_wait_keeping_painted([] { throw std::runtime_error("refused"); }), std::runtime_error);
     EXPECT_FALSE(ui_input_held());
+}
+
+// Seen by the toolkit each time its event loop is about to sleep.
+void count_wake_up(void* data) { ++*static_cast<int*>(data); }
+
+TEST(WaitKeepingPainted, SleepsUntilTheWorkEndsInsteadOfLookingNowAndThen)
+{
+    ASSERT_EQ(open_test_display(), "");
+    run_events_for(100ms);  // what the display still had to say
+    int wake_ups = 0;
+    Fl::add_check(count_wake_up, &wake_ups);
+    ui_wait_keeping_painted([] { std::this_thread::sleep_for(300ms); });
+    Fl::remove_check(count_wake_up, &wake_ups);
+    // Nothing else happens meanwhile: a loop that looked every 10 ms would have woken about 30 times.
+    EXPECT_LE(wake_ups, 3);
 }
 
 TEST(InputHold, NestsAndEndsWithTheOutermost)

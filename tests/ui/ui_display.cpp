@@ -62,6 +62,12 @@ bool run_events_until(const std::function<bool()>& done, std::chrono::millisecon
     return true;
 }
 
+void handle_events_sent_so_far()
+{
+    XSync(fl_display, False);
+    Fl::check();
+}
+
 void run_beside_events(const std::function<void()>& work)
 {
     std::atomic<bool> done{false};

@@ -21,6 +21,8 @@ XSession& test_display();
 // Handles events for a while, or until `done` holds (false when time ran out first).
 void run_events_for(std::chrono::milliseconds duration);
 bool run_events_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
+// Handles every event the display has sent until now (a round trip to it first).
+void handle_events_sent_so_far();
 // Runs `work` on a helper thread while this (GUI) thread handles events, until it returns.
 void run_beside_events(const std::function<void()>& work);
 

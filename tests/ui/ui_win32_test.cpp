@@ -11,10 +11,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/png_encode.h"
@@ -104,6 +107,71 @@ void post_click(HWND control)
 {
     PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+// Pumps until `done` holds and nothing is left in the queue; false when `limit` passed first.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!(done() && GetQueueStatus(QS_ALLINPUT) == 0)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ui_dispatch_message(message);
+        Sleep(5);
+    }
+    return true;
+}
+
+// Real input, as the system queues it: a key to the focused window.
+void send_key(WORD key)
+{
+    INPUT strokes[2]{};
+    for (INPUT& stroke : strokes) {
+        stroke.type = INPUT_KEYBOARD;
+        stroke.ki.wVk = key;
+    }
+    strokes[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, strokes, sizeof(INPUT));
+}
+
+POINT centre_on_screen(HWND window, RECT rect)
+{
+    POINT centre{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(window, &centre);
+    return centre;
+}
+
+// Other test programs share the desktop: the click goes once `target` is what
+// the point shows (its window raised meanwhile), at the centre of `area` of its
+// client area (all of it when none is given). False when it never was.
+bool send_click_on(HWND target, std::optional<RECT> area = std::nullopt)
+{
+    RECT client;
+    GetClientRect(target, &client);
+    const POINT point = centre_on_screen(target, area.value_or(client));
+    const HWND root = GetAncestor(target, GA_ROOT);
+    for (int attempt = 0; WindowFromPoint(point) != target; ++attempt) {
+        if (attempt == 500) return false;
+        SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        Sleep(10);
+    }
+    SetCursorPos(point.x, point.y);
+    INPUT presses[2]{};
+    for (INPUT& press : presses) press.type = INPUT_MOUSE;
+    presses[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    presses[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, presses, sizeof(INPUT));
+    return true;
+}
+
+// Keys go to the foreground window: the form is made it first.
+void send_keys_to(HWND form, std::initializer_list<WORD> keys)
+{
+    for (int attempt = 0; attempt < 500 && GetForegroundWindow() != form; ++attempt) {
+        SetForegroundWindow(form);
+        Sleep(10);
+    }
+    for (WORD key : keys) send_key(key);
 }
 
 class Win32Form : public ::testing::Test {
@@ -255,6 +323,61 @@ TEST_F(Win32Form, EditBoxesAndListsKeepTheirTexts)
     EXPECT_FALSE(IsWindowEnabled(control(0)));
 }
 
+TEST_F(Win32Form, EveryRegionChoiceRunsTheHandlerOnce)
+{
+    const std::array<std::string_view, 6> regions{"请选择省份", "全国", "河北", "浙江", "陕西", "江苏"};
+    form.set_items(5, regions);
+    std::vector<int> runs;  // the chosen index at each run
+    form.on_event(5, [&] { runs.push_back(form.chosen_index(5)); });
+    HWND combo = control(5);
+    // Clear of where the other tests' windows open.
+    SetWindowPos(window, HWND_TOP, 480, 380, 0, 0, SWP_NOSIZE);
+    ASSERT_TRUE(pump_until([&] {
+        if (GetForegroundWindow() != window) SetForegroundWindow(window);
+        if (GetFocus() != combo) SetFocus(combo);
+        return GetFocus() == combo;
+    }));
+
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof parts;
+    ASSERT_TRUE(GetComboBoxInfo(combo, &parts));
+    auto list_open = [&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    // Opens the list with a click on the box, then clicks an item of it.
+    auto click_item = [&](int item) {
+        ASSERT_TRUE(send_click_on(combo));
+        ASSERT_TRUE(pump_until(list_open));
+        RECT place;
+        SendMessageW(parts.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&place));
+        ASSERT_TRUE(send_click_on(parts.hwndList, place));
+    };
+    struct Choice {
+        const char* how;
+        std::function<void()> make;
+        int index;
+    };
+    const Choice choices[] = {
+        {"Down on the closed box", [&] { send_keys_to(window, {VK_DOWN}); }, 0},
+        {"Down again", [&] { send_keys_to(window, {VK_DOWN}); }, 1},
+        {"F4, Down, Down and Return in the open list",
+         [&] {
+             send_keys_to(window, {VK_F4, VK_DOWN, VK_DOWN, VK_RETURN});
+         },
+         3},
+        {"a click on an item of the open list", [&] { click_item(5); }, 5},
+        {"a click on the same item again", [&] { click_item(5); }, 5},
+        {"a click on another item", [&] { click_item(2); }, 2},
+    };
+    std::vector<int> expected;
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.how);
+        choice.make();
+        expected.push_back(choice.index);
+        ASSERT_TRUE(pump_until([&] { return runs.size() >= expected.size() && !list_open(); }));
+        EXPECT_EQ(runs, expected);
+        runs.resize(expected.size());
+    }
+}
+
 TEST_F(Win32Form, InputComingWhileAHandlerRunsIsDropped)
 {
     int first = 0, second = 0;
@@ -355,6 +478,52 @@ void read_and_close_box_soon(SeenBox& seen, bool answer_yes)
     box_to_read = &seen;
     box_answer_yes = answer_yes;
     SetTimer(nullptr, 0, 300, read_and_close_box);
+}
+
+// The message box of the thread that is on screen, waiting for it up to 10 s.
+HWND wait_for_shown_box(DWORD thread)
+{
+    for (int i = 0; i < 1000; ++i) {
+        WindowSearch search{L"#32770", {}};
+        EnumThreadWindows(thread, note_window_of_class, reinterpret_cast<LPARAM>(&search));
+        for (HWND box : search.found)
+            if (IsWindowVisible(box)) return box;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+TEST_F(Win32Form, AClickMadeOnceAMessageBoxHasGoneCounts)
+{
+    std::atomic<bool> box_shown{false}, closed_by_click{false};
+    int clicks_after = 0;
+    form.on_event(0, [&] { form.message_box("请先选择模式！", std::nullopt); });
+    form.on_event(7, [&] { ++clicks_after; });
+    SetWindowPos(window, HWND_TOP, 480, 660, 0, 0, SWP_NOSIZE);  // clear of where the other tests' windows open
+    const HWND radio = control(7);
+    const DWORD gui_thread = GetCurrentThreadId();
+    // The user: presses the box's button, and once the box is off the screen
+    // clicks a radio button. (Closed by a message when the click missed it, so
+    // that the test ends.)
+    std::thread user([&] {
+        const HWND box = wait_for_shown_box(gui_thread);
+        if (box == nullptr) return;
+        box_shown = true;
+        Sleep(300);  // a user reads it first
+        const HWND ok = GetDlgItem(box, IDOK);
+        if (send_click_on(ok))
+            for (int i = 0; i < 500 && IsWindowVisible(box); ++i) Sleep(10);
+        closed_by_click = !IsWindowVisible(box);
+        if (!closed_by_click) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+        while (IsWindowVisible(box)) Sleep(5);
+        send_click_on(radio);
+    });
+    SendMessageW(control(0), BM_CLICK, 0, 0);
+    user.join();
+    ASSERT_TRUE(box_shown);
+    EXPECT_TRUE(closed_by_click);
+    EXPECT_TRUE(pump_until([&] { return clicks_after == 1; }));
+    EXPECT_FALSE(ui_input_held());
 }
 
 TEST_F(Win32Form, MessageBoxesTakeTheCaptionRulesAndOpenOverTheWindow)

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "platform/ui/png_encode.h"
 #include "platform/ui/ui_form.h"
@@ -132,6 +135,45 @@ TEST_F(WindowOnScreen, ReadOnlyBoxTakesNoTypingAndTabMovesOn)
     });
     run_events_for(300ms);
     EXPECT_EQ(form.text(box), "结果\r\nab");
+}
+
+TEST_F(WindowOnScreen, EveryChoiceInAListRunsItsHandlerOnce)
+{
+    const int list = form.add({UiKind::combo, ui_window, 10, 10, 200, 24, ""});
+    const std::array<std::string_view, 5> regions{"请选择省份", "全国", "河北", "浙江", "陕西"};
+    form.set_items(list, regions);
+    std::vector<int> runs;  // the chosen index at each run
+    form.on_event(list, [&] { runs.push_back(form.chosen_index(list)); });
+    show();
+    struct Choice {
+        const char* how;
+        std::string keys;  // after a click that opens the list; none: a second click, on the item under the pointer
+        int index;
+    };
+    const Choice choices[] = {
+        {"keys in the open list", "Down Down Return", 1},
+        {"keys again", "Down Return", 2},
+        {"Return on the item already chosen", "Return", 2},
+        {"a click on the item under the pointer", "", 2},
+    };
+    std::vector<int> expected;
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.how);
+        run_beside_events([&] {
+            click(window, 100, 22);
+            std::this_thread::sleep_for(300ms);  // the list opens
+            if (choice.keys.empty()) {
+                click(window, 100, 22);
+            } else {
+                test_display().run("xdotool key " + choice.keys);
+            }
+        });
+        expected.push_back(choice.index);
+        EXPECT_TRUE(run_events_until([&] { return runs.size() >= expected.size(); }, 5000ms));
+        handle_events_sent_so_far();
+        EXPECT_EQ(runs, expected);
+        runs.resize(expected.size());
+    }
 }
 
 }  // namespace

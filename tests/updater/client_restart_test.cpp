@@ -96,4 +96,25 @@ TEST_F(ClientRestart, ClientThatCannotStartIsReportedAndTheWindowStays)
     EXPECT_EQ(read_whole_file(target()), old_program);
 }
 
+class UpdaterInAnotherCase : public ClientRestart, public ::testing::WithParamInterface<std::string> {};
+
+// A name that is the updater's in other letters names the updater itself where
+// the file system ignores case: it is refused, so neither the update nor the
+// restart ever starts a second updater, even where a file of that spelling is there.
+TEST_P(UpdaterInAnotherCase, IsNeverWrittenNorStarted)
+{
+    const std::string look_alike = folder.path() + "/" + GetParam();
+    const std::string second_updater = "#!/bin/sh\nprintf 'second updater' > \"$(dirname \"$0\")/started\"\n";
+    write_whole_file(look_alike, second_updater, 0755);
+    target_name = GetParam();
+    offer(FileServing::whole);
+    run_update(window);
+    EXPECT_EQ(started_client(), "old client:1");
+    EXPECT_EQ(read_whole_file(look_alike), second_updater);
+    EXPECT_EQ(server.app_init_requests(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UpdaterInAnotherCase, ::testing::Values("UPDATE", "Update", "uPdAtE"),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
 }  // namespace

@@ -3,6 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+// <windows.h> first: the shell's header builds on its types.
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
+#include "common/install/update_target.h"
+#include "platform/codepage/codepage.h"
 #include "updater/command_line.h"
 
 namespace {
@@ -73,5 +82,44 @@ INSTANTIATE_TEST_SUITE_P(
                       RebuildCase{"path_with_spaces_and_quote", {"/my apps/up\"date", "marvoli"}, {"marvoli"}},
                       RebuildCase{"several_arguments", {"update", "a", "b", "c"}, {"a", "b", "c"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The client's parameter text for a plain name, on the command line the
+// Windows shell builds and on the one the updater rebuilds from its argument
+// elsewhere, splits back into exactly that name.
+class HandedOverName : public ::testing::TestWithParam<std::string> {};
+
+#ifdef _WIN32
+std::wstring wide(const std::string& gbk)
+{
+    const std::u16string units = codepage_to_utf16(gbk, codepage_gbk).value_or(u"");
+    return std::wstring(units.begin(), units.end());
+}
+#endif
+
+TEST_P(HandedOverName, ArrivesWholeAsTheFirstArgument)
+{
+    const std::string& stem = GetParam();
+    ASSERT_TRUE(is_plain_update_stem(stem));
+    const std::string parameter = update_name_parameter(stem);
+    EXPECT_EQ(command_line_arguments("\"C:\\my apps\\update.exe\" " + parameter), std::vector<std::string>{stem});
+    const char* argv[] = {"/opt/my apps/update", parameter.c_str()};
+    EXPECT_EQ(command_line_arguments(rebuilt_command_line(2, argv)), std::vector<std::string>{stem});
+#ifdef _WIN32
+    // The platform's own splitting agrees, on the UTF-16 line the shell builds.
+    const std::wstring line = L"\"C:\\my apps\\update.exe\" " + wide(parameter);
+    int count = 0;
+    wchar_t** arguments = ::CommandLineToArgvW(line.c_str(), &count);
+    ASSERT_NE(arguments, nullptr);
+    EXPECT_EQ(count, 2);
+    if (count == 2) EXPECT_EQ(arguments[1], wide(stem));
+    ::LocalFree(arguments);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HandedOverName,
+                         ::testing::Values("marvoli", "new client", "新版 客户端", " lead", "a  b", "新版",
+                                           // GBK characters whose trail byte is a backslash or a bar.
+                                           "\x81\x5c \x81\x7c"),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -81,7 +81,7 @@ class OnProgress : public CallbackTest, public ::testing::WithParamInterface<Pro
 
 TEST_P(OnProgress, MovesTheBarToTheTruncatedThousandth)
 {
-    // Every status code moves the bar alike, and the download is never cancelled.
+    // Every status code moves the bar alike, and the download goes on (until the user cancels).
     for (std::uint32_t status : {1u, bind_status_downloading_data, 6u}) {
         EXPECT_EQ(methods.OnProgress(&callback, GetParam().progress, GetParam().maximum, status, u"status"), s_ok);
     }
@@ -95,6 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressCase{6, 3, 2000},  // the bar shows it as full
                       ProgressCase{999, 1000000, 0}, ProgressCase{3000000000ull, 4000000000ull, 750},
                       ProgressCase{std::numeric_limits<BindProgressCount>::max(), 1, std::numeric_limits<int>::max()}));
+
+TEST_F(CallbackTest, OnProgressEndsTheDownloadOnceTheUserCancelled)
+{
+    update_cancelled.store(true);
+    EXPECT_EQ(methods.OnProgress(&callback, 1, 2, bind_status_downloading_data, nullptr), e_abort);
+    update_cancelled.store(false);
+    EXPECT_EQ(methods.OnProgress(&callback, 1, 2, bind_status_downloading_data, nullptr), s_ok);
+}
 
 TEST_F(CallbackTest, OnProgressLeavesTheBarAloneWhenProgressIsOff)
 {

@@ -10,6 +10,7 @@
 #include "tests/http/loopback_server.h"
 #include "tests/updater/run_update_fixture.h"
 #include "updater/run_update.h"
+#include "updater/staged_download.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ std::string chunked(const std::string& body)
 std::string with_length(std::uint64_t length, const std::string& body)
 {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" + body;
+}
+
+// The whole body with its true length, under another status line or with more header lines.
+std::string answered(const std::string& status_line, const std::string& header_lines, const std::string& body)
+{
+    return status_line + "\r\n" + header_lines + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 class HostileDownload : public RunUpdateTest, public ::testing::WithParamInterface<HostileCase> {
@@ -97,7 +104,83 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"whole_in_chunks_without_length", [](const std::string& p) { return chunked(p); }, false, false},
         HostileCase{"whole_in_chunks_with_digest", [](const std::string& p) { return chunked(p); }, true, true},
         HostileCase{"cut_chunks_with_digest", [](const std::string& p) { return chunked(p).substr(0, p.size() / 2); },
-                    true, false}),
+                    true, false},
+        // Only the body of a 200 answer is the file, whatever else vouches for it.
+        HostileCase{"status_203_whole_with_digest",
+                    [](const std::string& p) { return answered("HTTP/1.1 203 Non-Authoritative Information", "", p); },
+                    true, false},
+        HostileCase{"status_206_whole_with_digest",
+                    [](const std::string& p) {
+                        return answered("HTTP/1.1 206 Partial Content",
+                                        "Content-Range: bytes 0-" + std::to_string(p.size() - 1) + "/" +
+                                            std::to_string(p.size()) + "\r\n",
+                                        p);
+                    },
+                    true, false},
+        HostileCase{"status_204_with_a_body",
+                    [](const std::string& p) { return answered("HTTP/1.1 204 No Content", "", p); }, false, false},
+        HostileCase{"status_500_page_with_length",
+                    [](const std::string&) { return answered("HTTP/1.1 500 Internal Server Error", "", "<html>"); },
+                    false, false},
+        // Encoded bytes are not the program, even when the digest was taken over them.
+        HostileCase{"gzip_encoded_with_length",
+                    [](const std::string& p) { return answered("HTTP/1.1 200 OK", "Content-Encoding: gzip\r\n", p); },
+                    false, false},
+        HostileCase{"gzip_encoded_with_digest",
+                    [](const std::string& p) { return answered("HTTP/1.1 200 OK", "Content-Encoding: GZIP\r\n", p); },
+                    true, false},
+        HostileCase{"deflate_encoded_in_chunks_with_digest",
+                    [](const std::string& p) {
+                        std::string text = chunked(p);
+                        return text.insert(text.find("\r\n") + 2, "Content-Encoding: deflate\r\n");
+                    },
+                    true, false},
+        HostileCase{
+            "identity_encoding_with_length",
+            [](const std::string& p) { return answered("HTTP/1.1 200 OK", "Content-Encoding: identity\r\n", p); },
+            false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A body that trickles in, never stalling long enough for a step bound, is
+// stopped by the download's overall deadline: nothing is installed, and the
+// updater says why.
+class DrippingDownload : public RunUpdateTest {
+protected:
+    void TearDown() override
+    {
+        update_download_deadline_ms = update_download_deadline_default_ms;
+        RunUpdateTest::TearDown();
+    }
+    LoopbackServer dripping{[this](const std::string& request, int) {
+                                if (request.rfind("POST /api/app/appinit/", 0) == 0)
+                                    return ScriptedReply{ok_answer(app_init_answer)};
+                                return dripped_reply(with_length(new_program.size(), new_program), 50);
+                            },
+                            hostile_address};
+    std::string app_init_answer;
+};
+
+TEST_F(DrippingDownload, EndsAtTheDeadlineWithTheOldClientWhole)
+{
+    update_download_deadline_ms = 800;
+    app_init_url = dripping.base_url() + "/api/app/appinit/";
+    for (const bool with_digest : {false, true}) {
+        SCOPED_TRACE(with_digest ? "with digest" : "without digest");
+        RecordingUpdateWindow window;
+        app_init_answer = answer_with(member("notice", notice_utf8) + "," +
+                                      member("updateurl", dripping.base_url() + "/update/file") +
+                                      (with_digest ? "," + member("sha256", sha256_hex(new_program)) : ""));
+        run_update(window);
+        EXPECT_EQ(window.messages(), std::vector<std::string>{"更新失败！下载超时，请稍后再试"});
+        EXPECT_EQ(window.questions(), std::vector<std::string>{restart_question});
+        EXPECT_EQ(window.ended(), 0);
+        EXPECT_EQ(read_whole_file(target()), old_program);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"marvoli"});
+    }
+}
 
 }  // namespace

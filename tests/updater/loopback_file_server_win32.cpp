@@ -106,15 +106,25 @@ void LoopbackFileServer::answer(std::uintptr_t socket_value)
         answered_.fetch_add(1);
         return;
     }
+    gets_.fetch_add(1);
+    if (!file_.redirect_to.empty()) {
+        const std::string head = "HTTP/1.1 302 Found\r\nLocation: " + url(file_.redirect_to) +
+                                 "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        send_all(connection, head.data(), head.size());
+        ::shutdown(connection, SD_SEND);
+        answered_.fetch_add(1);
+        return;
+    }
     const std::uint64_t announced = file_.announced_length.value_or(file_.body.size());
     const std::string head =
-        "HTTP/1.1 " + std::to_string(file_.status) +
-        " Answer\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(announced) +
-        "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+        "HTTP/1.1 " + std::to_string(file_.status) + " Answer\r\nContent-Type: application/octet-stream\r\n" +
+        (file_.send_length ? "Content-Length: " + std::to_string(announced) + "\r\n" : std::string()) +
+        file_.extra_headers + (file_.cacheable ? "" : "Cache-Control: no-store\r\n") + "Connection: close\r\n\r\n";
     if (!send_all(connection, head.data(), head.size())) return;
     const std::size_t to_send = std::min(file_.body.size(), file_.cut_after);
     constexpr std::size_t chunk = 16 * 1024;
     for (std::size_t at = 0; at < to_send && !stopping_.load(); at += chunk) {
+        while (at >= file_.hold_after && !stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!send_all(connection, file_.body.data() + at, std::min(chunk, to_send - at))) return;
         body_bytes_sent_.fetch_add(std::min(chunk, to_send - at));
         if (file_.pause_between_chunks_ms > 0)

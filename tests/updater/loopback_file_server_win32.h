@@ -17,6 +17,11 @@ struct ServedFile {
     std::size_t cut_after = std::string::npos;        // the connection closes after this many body bytes
     int pause_between_chunks_ms = 0;                  // sends 16 KiB chunks with this pause between them
     int status = 200;
+    bool send_length = true;      // false: no Content-Length line; the body ends with the connection
+    std::string extra_headers{};  // more header lines, each ended by CR LF
+    bool cacheable = false;       // false: the answer says Cache-Control: no-store
+    std::string redirect_to{};    // not empty: every GET is answered with a 302 to this path of the server
+    std::size_t hold_after = std::string::npos;  // after this many body bytes, nothing more until the server goes
 };
 
 class LoopbackFileServer {
@@ -30,6 +35,7 @@ public:
     // platform's download cache from answering for the server.
     std::string url(std::string_view path) const;
     int answered() const { return answered_.load(); }
+    int gets() const { return gets_.load(); }
     int posts() const { return posts_.load(); }
     // Body bytes handed to the network so far, over all answers.
     std::uint64_t body_bytes_sent() const { return body_bytes_sent_.load(); }
@@ -46,6 +52,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> answered_{0};
     std::atomic<int> posts_{0};
+    std::atomic<int> gets_{0};
     std::atomic<std::uint64_t> body_bytes_sent_{0};
     std::mutex post_mutex_;
     std::string post_answer_;

@@ -1,7 +1,16 @@
 // The updater's window on the toolkit, without showing it: the design texts,
-// a bar that keeps its position within its range, and the text on the bar.
+// a bar that keeps its position within its range, the text on the bar, and
+// (on Windows) the Cancel button and the close box reaching the handler.
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+// <windows.h> declares a function UpdateWindow, which would hide the updater's
+// window class of that name.
+#define UpdateWindow UpdateWindow_of_the_platform
+#include <windows.h>
+#undef UpdateWindow
+#endif
 
 #include "platform/ui/ui_progress_form.h"
 #include "updater/ui_update_window.h"
@@ -14,6 +23,7 @@ TEST(ProgressForm, HoldsTheDesignTextsAndKeepsTheBarInItsRange)
     EXPECT_EQ(form.caption(), "在线更新");
     EXPECT_EQ(form.frame_title(), "更新内容：");
     EXPECT_EQ(form.label(), "");
+    EXPECT_EQ(form.cancel_text(), "取消");
 
     form.set_progress_range(0, 1000);
     form.set_progress(333);
@@ -45,5 +55,27 @@ TEST(ProgressBarText, ShowsTheShareOfTheRangeAndTheMegabytesReceived)
         EXPECT_EQ(progress_bar_text(c.position, c.minimum, c.maximum, c.bytes), c.text) << c.position;
     }
 }
+
+#ifdef _WIN32
+TEST(ProgressForm, CancelButtonAndCloseBoxCallTheHandlerAndLeaveTheWindowOpen)
+{
+    UiProgressForm form(update_window_layout, update_window_caption, "update");
+    int calls = 0;
+    form.set_close_handler([&calls] { ++calls; });
+    const HWND window = ::FindWindowW(L"MarvoliProgress", L"在线更新");
+    ASSERT_NE(window, nullptr);
+    const HWND cancel = ::FindWindowExW(window, nullptr, L"BUTTON", L"取消");
+    ASSERT_NE(cancel, nullptr);
+    ::SendMessageW(cancel, BM_CLICK, 0, 0);
+    EXPECT_EQ(calls, 1);
+    ::SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(::IsWindow(window)) << "the close box closed the window itself";
+
+    form.set_close_handler({});
+    ::SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(window)) << "without a handler the close box closes the window";
+}
+#endif
 
 }  // namespace

@@ -180,8 +180,9 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndedMidDownload,
                                            AbruptEnd{"killed", SIGKILL, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Only temporary download files whose process has ended go; anything else in
-// the folder stays, whatever its name looks like.
+// Only the staged downloads of ended processes go: a staging folder of theirs
+// with its staged file in it. A file of the user's that merely has the name
+// of a staging folder stays, and so does anything else put into one.
 TEST(StaleDownloadFiles, OnlyThoseOfEndedProcessesAreRemoved)
 {
     ScratchFolder folder;
@@ -191,25 +192,40 @@ TEST(StaleDownloadFiles, OnlyThoseOfEndedProcessesAreRemoved)
     ASSERT_EQ(::posix_spawn(&ended, argv[0], nullptr, nullptr, argv, environ), 0);
     ::waitpid(ended, nullptr, 0);
     const std::string gone = std::to_string(ended);
-    const std::vector<std::string> kept = {"marvoli",
-                                           "marvoli.part1-0",
-                                           "marvoli.partial",
-                                           "notes.part" + gone,
-                                           "notes.part" + gone + "-",
-                                           "x.part" + gone + "-3x",
-                                           ".part" + gone + "-1",
-                                           "marvoli.part-" + gone + "-1"};
-    const std::vector<std::string> removed = {"marvoli.part" + gone + "-0", "新版.part" + gone + "-12"};
-    for (const auto& name : kept) write_whole_file(folder.path() + "/" + name, "keep");
-    for (const auto& name : removed) write_whole_file(folder.path() + "/" + name, "stale");
-    std::filesystem::create_directory(folder.path() + "/dir.part" + gone + "-0");
+    const std::vector<std::string> kept_files = {"marvoli",
+                                                 "marvoli.part1-0",
+                                                 "marvoli.partial",
+                                                 "notes.part" + gone,
+                                                 "notes.part" + gone + "-",
+                                                 "x.part" + gone + "-3x",
+                                                 ".part" + gone + "-1",
+                                                 "marvoli.part-" + gone + "-1",
+                                                 "marvoli.part" + gone + "-0",
+                                                 "新版.part" + gone + "-12"};
+    for (const auto& name : kept_files) write_whole_file(folder.path() + "/" + name, "keep");
+    const auto staging = [&](const std::string& name, const std::vector<std::string>& files) {
+        std::filesystem::create_directory(folder.path() + "/" + name);
+        for (const auto& file : files) write_whole_file(folder.path() + "/" + name + "/" + file, "x");
+    };
+    staging("marvoli.part" + gone + "-1", {"staged-download"});
+    staging("新版.part" + gone + "-13", {"staged-download"});
+    staging("dir.part" + gone + "-0", {"notes.txt"});                      // no staged file: not ours
+    staging("mixed.part" + gone + "-2", {"staged-download", "mine.txt"});  // the user's file stays
+    staging("marvoli.part1-5", {"staged-download"});                       // its process still runs
 
     remove_stale_download_files(folder.path());
 
-    std::vector<std::string> expected = kept;
-    expected.push_back("dir.part" + gone + "-0");  // a folder is no file of ours
+    std::vector<std::string> expected = kept_files;
+    for (const char* name : {"dir.part", "mixed.part"})
+        expected.push_back(name + gone + (name[0] == 'd' ? "-0" : "-2"));
+    expected.push_back("marvoli.part1-5");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder.entries(), expected);
+    for (const auto& name : kept_files) EXPECT_EQ(read_whole_file(folder.path() + "/" + name), "keep") << name;
+    EXPECT_TRUE(std::filesystem::exists(folder.path() + "/dir.part" + gone + "-0/notes.txt"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() + "/mixed.part" + gone + "-2/mine.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/mixed.part" + gone + "-2/staged-download"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() + "/marvoli.part1-5/staged-download"));
 }
 
 TEST_F(RunUpdateTest, MatchingSha256IsAccepted)

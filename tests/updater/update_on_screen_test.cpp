@@ -1,21 +1,27 @@
 // End to end on a private X display: the simulator announces a newer version,
 // the real client hands off to the real updater beside it, which downloads the
 // throttled update with a moving bar, replaces the client, reports success and
-// starts the new client when asked to.
+// starts the new client when asked to. And the real updater against a loopback
+// app-init endpoint of the test's own: notices of every size, the Cancel
+// button, and a target that is still running.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "platform/ui/png_decode.h"
 #include "tests/client/x_session.h"
 #include "tests/sim/sim_harness.h"
+#include "tests/updater/update_server.h"
 #include "tests/updater/update_test_support.h"
 
 namespace {
@@ -23,6 +29,9 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The updater's drawing area: the design's less the frame, plus the Cancel button's row.
+constexpr int window_width = 383, window_height = 263 + 36;
 
 template <typename Condition>
 bool eventually(Condition condition, std::chrono::seconds limit)
@@ -60,12 +69,12 @@ protected:
             if (line.rfind("Y=", 0) == 0) top = std::stoi(line.substr(2));
         }
         const std::string path = shot_name + ".png";
-        x.run("import -window root -crop 383x263+" + std::to_string(left) + "+" + std::to_string(top) + " +repage " +
-                  path,
+        x.run("import -window root -crop " + std::to_string(window_width) + "x" + std::to_string(window_height) + "+" +
+                  std::to_string(left) + "+" + std::to_string(top) + " +repage " + path,
               30);
         const std::string png = read_whole_file(path);
         RgbaImage shot = decode_png_rgba(Bytes(png.begin(), png.end()));
-        if (shot.width != 383 || shot.height != 263) return {};
+        if (shot.width != window_width || shot.height != window_height) return {};
         return shot;
     }
 
@@ -124,7 +133,7 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
     EXPECT_TRUE(eventually([&] { return client_ended_cleanly(); }, 20s)) << "the client did not end after the hand-off";
     EXPECT_EQ(first_line(x.run("xdotool getwindowname " + window)), reinterpret_cast<const char*>(u8"正在更新..."));
     // The drawing area is the design's size less the frame: no empty strip under the group box.
-    EXPECT_NE(x.run("xdotool getwindowgeometry " + window).find("Geometry: 383x263"), std::string::npos);
+    EXPECT_NE(x.run("xdotool getwindowgeometry " + window).find("Geometry: 383x299"), std::string::npos);
 
     // Two looks at the bar while the download runs.
     RgbaImage first_shot;
@@ -165,6 +174,223 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
         << "the new client was not started";
     for (const auto& entry : fs::directory_iterator(install.path()))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+}
+
+// A name with Chinese characters and a blank travels from the real client to
+// the real updater whole, and the updater writes exactly that file beside it.
+TEST_F(UpdateOnScreen, ANameWithABlankIsWrittenExactly)
+{
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    namespace fs = std::filesystem;
+    fs::copy_file(MARVOLI_CLIENT_PATH, install.path() + "/marvoli");
+    fs::copy_file(MARVOLI_UPDATER_PATH, install.path() + "/update");
+    const std::string name = reinterpret_cast<const char*>(u8"新版 客户端");
+    const std::string new_program = "#!/bin/sh\nexit 0\n";
+    write_whole_file(scratch.path() + "/new-build", new_program);
+    ASSERT_TRUE(
+        sim.start(sim_args("127.0.21.4", state.path(),
+                           {"--version", "2.03", "--update-name", name, "--update-file", scratch.path() + "/new-build",
+                            "--write-conf", install.path() + "/marvoli.conf", "--request-log", "none"})))
+        << sim.stderr_text();
+
+    client = x.start({install.path() + "/marvoli"});
+    ASSERT_GT(client, 0);
+    const std::string written = install.path() + "/" + name;
+    EXPECT_TRUE(eventually([&] { return fs::exists(written) && read_whole_file(written) == new_program; }, 60s))
+        << "the named file was not written";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(install.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"marvoli", "marvoli.conf", "update", name};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
+// The updater alone, against the test's own app-init endpoint: started as the
+// client starts it, beside an old client that records how it was started.
+class UpdaterOnScreen : public UpdateOnScreen {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+        ASSERT_GT(server.base_url().size(), 7u);
+        std::filesystem::copy_file(MARVOLI_UPDATER_PATH, install.path() + "/update");
+        write_whole_file(old_client(), old_client_script, 0755);
+        old_bytes = old_client_script;
+        new_program = distinct_bytes(2 * 1024 * 1024, 5);
+        ::setenv("MARVOLI_APP_INIT_URL", server.app_init_url().c_str(), 1);
+        ::setenv("MARVOLI_APP_KEY", "updaterkeyfortheworker123", 1);
+    }
+    void TearDown() override
+    {
+        if (updater > 0) stop_process(updater);
+        if (running_target > 0) stop_process(running_target);
+        ::unsetenv("MARVOLI_APP_INIT_URL");
+        ::unsetenv("MARVOLI_APP_KEY");
+        server.release_held();
+    }
+
+    std::string old_client() const { return install.path() + "/marvoli"; }
+    // Announces the file with `notice` (UTF-8) and serves it as `serving`.
+    void announce(const std::string& notice, FileServing serving)
+    {
+        server.set_file(new_program, serving);
+        std::string escaped;
+        for (char c : notice)
+            escaped += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+        server.set_app_init_answer(R"({"code":1,"data":{"version":"2.03","name":"marvoli","notice":")" + escaped +
+                                   R"(","updateurl":")" + server.file_url() + "\"}}");
+    }
+    // Starts the updater and finds its window; empty when it did not map.
+    std::string start_updater()
+    {
+        updater = x.start({install.path() + "/update", "marvoli"});
+        return first_line(x.run("xdotool search --sync --onlyvisible --classname '^update$'", 60));
+    }
+    bool updater_alive() const
+    {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(updater), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+    long updater_rss_kib() const
+    {
+        std::ifstream status("/proc/" + std::to_string(updater) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        return -1;
+    }
+    // The one visible window besides the updater's (its message or question box).
+    std::string other_window(const std::string& window)
+    {
+        std::string box;
+        eventually(
+            [&] {
+                std::istringstream ids(x.run("xdotool search --onlyvisible --classname ."));
+                for (std::string id; std::getline(ids, id);)
+                    if (!id.empty() && id != window) box = id;
+                return !box.empty();
+            },
+            30s);
+        return box;
+    }
+    // Clicks a point of the updater's drawing area.
+    void click(const std::string& window, int left, int top)
+    {
+        x.run("xdotool mousemove --window " + window + " " + std::to_string(left) + " " + std::to_string(top) +
+              " click 1");
+    }
+    std::string caption(const std::string& window) { return first_line(x.run("xdotool getwindowname " + window)); }
+
+    static constexpr const char* old_client_script =
+        "#!/bin/sh\nprintf 'old client:%s' \"${MARVOLI_SKIP_UPDATE-unset}\" > \"$(dirname \"$0\")/started\"\n";
+    UpdateServer server{"127.0.21.11"};
+    std::string old_bytes, new_program;
+    pid_t updater = -1, running_target = -1;
+};
+
+struct NoticeCase {
+    const char* name;
+    std::string notice;  // UTF-8
+};
+
+class NoticeOnScreen : public UpdaterOnScreen, public ::testing::WithParamInterface<NoticeCase> {};
+
+// The notice is on the label, the updater goes on (X would refuse a long
+// unbroken run drawn as one request and end it), and it stays small.
+TEST_P(NoticeOnScreen, IsShownAndTheUpdaterStaysUpAndSmall)
+{
+    announce(GetParam().notice, FileServing::held_halfway);
+    const std::string window = start_updater();
+    ASSERT_FALSE(window.empty()) << "the updater's window never mapped";
+    ASSERT_TRUE(server.wait_until_held(60)) << "the download never started";
+    RgbaImage shot;
+    EXPECT_TRUE(eventually(
+        [&] {
+            shot = window_shot(window, std::string("notice_") + GetParam().name);
+            return label_text_pixels(shot) > 100;
+        },
+        30s))
+        << "the notice is not on the label";
+    EXPECT_TRUE(updater_alive()) << "the updater ended while showing the notice";
+    EXPECT_EQ(caption(window), reinterpret_cast<const char*>(u8"正在更新..."));
+#ifndef __SANITIZE_ADDRESS__
+    // (The sanitizers' own bookkeeping would not fit such a bound.)
+    EXPECT_LT(updater_rss_kib(), 100 * 1024);
+#endif
+}
+
+std::string repeated(const std::string& piece, std::size_t bytes)
+{
+    std::string text;
+    while (text.size() + piece.size() <= bytes) text += piece;
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, NoticeOnScreen,
+    ::testing::Values(NoticeCase{"long_unbroken_run", std::string(300 * 1024, 'a')},
+                      NoticeCase{"long_with_breaks", repeated(std::string(120, 'b') + "\r\n", 1024 * 1024)},
+                      NoticeCase{"one_mebibyte_chinese",
+                                 repeated(reinterpret_cast<const char*>(u8"更新说明"), 1024 * 1024)},
+                      // The largest that fits in an answer of at most 8 MiB.
+                      NoticeCase{"eight_mebibytes", std::string(8 * 1024 * 1024 - 4096, 'x')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::string screenshot_path(const std::string& name)
+{
+    std::filesystem::create_directories(MARVOLI_OUT_DIR);
+    return std::string(MARVOLI_OUT_DIR) + "/" + name;
+}
+
+// Cancel mid-download: the download stops, the old client is byte for byte as
+// it was, and "是" starts it with the update check skipped once.
+TEST_F(UpdaterOnScreen, CancelMidDownloadOffersTheUntouchedOldClient)
+{
+    announce("cancel me", FileServing::held_halfway);
+    const std::string window = start_updater();
+    ASSERT_FALSE(window.empty()) << "the updater's window never mapped";
+    ASSERT_TRUE(server.wait_until_held(60));
+    window_shot(window, screenshot_path("updater-cancel-button"));
+    // The Cancel button sits under the group box, right-aligned with it.
+    click(window, 8 + 360 - 40, 48 + 208 + 6 + 13);
+    const std::string box = other_window(window);
+    ASSERT_FALSE(box.empty()) << "no question after Cancel";
+    EXPECT_EQ(caption(window), reinterpret_cast<const char*>(u8"已取消更新"));
+    x.run("xdotool key --window " + box + " Return");  // "是"
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(install.path() + "/started"); }, 20s))
+        << "the old client was not started";
+    EXPECT_EQ(read_whole_file(install.path() + "/started"), "old client:1");
+    EXPECT_TRUE(eventually([&] { return !updater_alive(); }, 20s)) << "the updater did not end";
+    EXPECT_EQ(read_whole_file(old_client()), old_bytes);
+    for (const auto& entry : std::filesystem::directory_iterator(install.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+}
+
+// A client that still runs: the updater says so and downloads nothing; once
+// the program has been closed it goes on by itself and replaces it.
+TEST_F(UpdaterOnScreen, RunningTargetIsNamedAndTheUpdateGoesOnOnceItIsClosed)
+{
+    std::filesystem::remove(old_client());
+    std::filesystem::copy_file("/bin/sleep", old_client());
+    old_bytes = read_whole_file(old_client());
+    running_target = x.start({old_client(), "300"});
+    announce("in use", FileServing::whole);
+    const std::string window = start_updater();
+    ASSERT_FALSE(window.empty()) << "the updater's window never mapped";
+    const std::string in_use = reinterpret_cast<const char*>(u8"程序仍在运行，请先关闭它");
+    ASSERT_TRUE(eventually([&] { return caption(window) == in_use; }, 30s)) << caption(window);
+    const RgbaImage shot = window_shot(window, screenshot_path("updater-in-use"));
+    EXPECT_GT(label_text_pixels(shot), 100) << "the in-use line is not on the label";
+    EXPECT_EQ(read_whole_file(old_client()), old_bytes);
+
+    stop_process(running_target);
+    running_target = -1;
+    EXPECT_TRUE(eventually([&] { return read_whole_file(old_client()) == new_program; }, 60s))
+        << "the update did not go on after the program was closed";
+    const std::string box = other_window(window);
+    ASSERT_FALSE(box.empty());
+    x.run("xdotool key --window " + box + " Escape");  // "否": the new client is not started
+    EXPECT_TRUE(eventually([&] { return !updater_alive(); }, 20s)) << "the updater did not end";
 }
 
 }  // namespace

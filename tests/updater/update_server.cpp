@@ -35,7 +35,7 @@ UpdateServer::UpdateServer(const std::string& address) : address_(address)
                                                   std::unique_lock lock(mutex_);
                                                   held_ = true;
                                                   changed_.notify_all();
-                                                  changed_.wait(lock, [this] { return stopping_; });
+                                                  changed_.wait(lock, [this] { return stopping_ || released_; });
                                               }
                                               return false;  // the connection ends with the file incomplete
                                           }
@@ -79,6 +79,15 @@ std::string UpdateServer::last_app_init_body() const
 {
     std::lock_guard lock(mutex_);
     return last_app_init_body_;
+}
+
+void UpdateServer::release_held()
+{
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    changed_.notify_all();
 }
 
 bool UpdateServer::wait_until_held(int seconds)

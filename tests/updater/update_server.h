@@ -38,6 +38,8 @@ public:
     std::string last_app_init_body() const;
     // Waits until a held download has sent its first half; false after `seconds`.
     bool wait_until_held(int seconds);
+    // Ends the held downloads: their connections close with the file incomplete.
+    void release_held();
 
 private:
     httplib::Server server_;
@@ -52,5 +54,6 @@ private:
     FileServing serving_ = FileServing::whole;
     bool held_ = false;
     bool stopping_ = false;
+    bool released_ = false;
     std::atomic<int> app_init_requests_{0};
 };

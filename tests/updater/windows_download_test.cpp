@@ -20,6 +20,11 @@
 #include <random>
 #include <thread>
 
+#include <shlobj.h>
+
+#include "common/http/web_request.h"
+#include "platform/net/download.h"
+#include "platform/net/net_settings.h"
 #include "platform/process/native_command_line.h"
 #include "platform/process/process_liveness.h"
 #include "tests/updater/loopback_file_server_win32.h"
@@ -158,48 +163,184 @@ TEST_F(InstallFolder, ANewClientReplacesTheOldOneWithTheBarRunningToTheEnd)
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
-struct FailedDownload {
+// What the app-init answer says of the file beside its address.
+enum class Digest { none, right, wrong };
+
+// One answer to the download and whether the new client is installed from it.
+// The transfer vouches for a body of a 200 answer whose length it announced and
+// that arrived whole; a body that ended with the connection needs its digest.
+// A cut, short, empty, encoded or non-200 body is never installed.
+struct DownloadCase {
     const char* name;
-    ServedFile served;  // its body, when it has none: the new client
-    bool right_digest;  // data.sha256 is the new client's
-    bool signature_required;
+    ServedFile served;  // its body, unless `empty`: the new client
+    Digest digest;
+    bool installed;
+    bool empty = false;
+    bool signature_required = false;
 };
 
-void PrintTo(const FailedDownload& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.name; }
 
-class FailedDownloadKeepsTheOldClient : public InstallFolder, public ::testing::WithParamInterface<FailedDownload> {};
+class DownloadOutcome : public InstallFolder, public ::testing::WithParamInterface<DownloadCase> {};
 
-TEST_P(FailedDownloadKeepsTheOldClient, ByteForByteWithNothingLeftBehind)
+TEST_P(DownloadOutcome, InstallsOnlyAWholeBodyAndElseKeepsTheOldClient)
 {
-    const FailedDownload& shape = GetParam();
+    const DownloadCase& shape = GetParam();
     const std::string new_client = random_bytes(200 * 1024, 2);
     ServedFile served = shape.served;
-    if (served.body.empty()) served.body = new_client;
+    if (served.body.empty() && !shape.empty) served.body = new_client;
     LoopbackFileServer server(served);
-    DownloadExpectations expectations = digest_only(shape.right_digest ? sha256_hex(new_client) : std::string(64, '0'));
+    DownloadExpectations expectations = digest_only(shape.digest == Digest::none    ? ""
+                                                    : shape.digest == Digest::right ? sha256_hex(new_client)
+                                                                                    : std::string(64, '0'));
     if (shape.signature_required)
         expectations.public_key = "MCowBQYDK2VwAyEAGb9ECWmEzf6FQbrBZ9w7lshQhqowtrbLDFw4rXAxZuE=";
-    EXPECT_FALSE(download(server.url(std::string("/") + shape.name), expectations));
+    EXPECT_EQ(download(server.url(std::string("/") + shape.name), expectations), shape.installed);
+    EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(shape.installed ? new_client : old_client));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    // A redirect loop is left after as many hops as every other request may
+    // take; the cancel reaches the platform's transfer a hop or two late.
+    if (!served.redirect_to.empty()) EXPECT_LE(server.gets(), 2 * (net_max_redirects + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DownloadOutcome,
+    ::testing::Values(
+        DownloadCase{"whole_with_length", {}, Digest::none, true},
+        DownloadCase{"whole_with_length_and_digest", {}, Digest::right, true},
+        DownloadCase{"whole_by_close_without_length", {.send_length = false}, Digest::none, false},
+        DownloadCase{"whole_by_close_with_digest", {.send_length = false}, Digest::right, true},
+        DownloadCase{"cut_without_digest", {.cut_after = 100 * 1024}, Digest::none, false},
+        DownloadCase{"cut_with_digest", {.cut_after = 100 * 1024}, Digest::right, false},
+        DownloadCase{"length_longer_than_body", {.announced_length = 300 * 1024}, Digest::none, false},
+        DownloadCase{"length_shorter_than_the_file", {.announced_length = 150 * 1024}, Digest::right, false},
+        DownloadCase{"empty_with_zero_length", {}, Digest::none, false, true},
+        DownloadCase{"empty_by_close", {.send_length = false}, Digest::none, false, true},
+        DownloadCase{"wrong_digest", {}, Digest::wrong, false},
+        DownloadCase{"signature_missing", {}, Digest::right, false, false, true},
+        // Only the body of a 200 answer is the file, whatever else vouches for it.
+        DownloadCase{"error_page", {.body = "<html>no such file</html>", .status = 404}, Digest::none, false},
+        DownloadCase{"status_203", {.status = 203}, Digest::right, false},
+        DownloadCase{
+            "status_206", {.status = 206, .extra_headers = "Content-Range: bytes 0-1/2\r\n"}, Digest::right, false},
+        DownloadCase{"status_500", {.status = 500}, Digest::right, false},
+        // Encoded bytes are not the program, even under a digest taken over them.
+        DownloadCase{"gzip_encoded", {.extra_headers = "Content-Encoding: gzip\r\n"}, Digest::right, false},
+        DownloadCase{"deflate_encoded", {.extra_headers = "Content-Encoding: deflate\r\n"}, Digest::right, false},
+        DownloadCase{"redirect_loop", {.redirect_to = "/redirect_loop"}, Digest::right, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An announced length past the cap ends the download at once, not after the
+// whole body has come. (Under wine the platform's transfer still reads what
+// is at hand after a cancel, so the body comes at a pace it can run dry of.)
+TEST_F(InstallFolder, ALengthPastTheCapIsRefusedBeforeTheBodyComes)
+{
+    const std::string body = random_bytes(4 * 1024 * 1024, 8);
+    LoopbackFileServer server({.body = body, .announced_length = update_size_cap + 1, .pause_between_chunks_ms = 20});
+    EXPECT_FALSE(download(server.url("/past_the_cap"), digest_only(sha256_hex(body))));
+    EXPECT_LT(server.body_bytes_sent(), body.size() / 2);
     EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FailedDownloadKeepsTheOldClient,
-    ::testing::Values(FailedDownload{"cut_body", {.cut_after = 100 * 1024}, true, false},
-                      FailedDownload{"length_shorter_than_the_file", {.announced_length = 150 * 1024}, true, false},
-                      FailedDownload{"wrong_digest", {}, false, false},
-                      // The platform's download takes an error page for the file: only the digest stops it.
-                      FailedDownload{"error_page", {.body = "<html>no such file</html>", .status = 404}, true, false},
-                      FailedDownload{"signature_missing", {}, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(InstallFolder, NothingButADigestOrSignatureVouchesForTheFile)
+// A body that keeps trickling in is stopped by the download's overall deadline.
+TEST_F(InstallFolder, ADownloadPastItsDeadlineStopsAndSaysSo)
 {
-    LoopbackFileServer server({.body = random_bytes(64 * 1024, 3)});
-    EXPECT_FALSE(download(server.url("/unchecked"), digest_only("")));
+    const std::string new_client = random_bytes(4 * 1024 * 1024, 9);
+    LoopbackFileServer server({.body = new_client, .pause_between_chunks_ms = 20});
+    update_download_deadline_ms = 500;
+    const bool installed = download(server.url("/trickle"), digest_only(sha256_hex(new_client)));
+    update_download_deadline_ms = update_download_deadline_default_ms;
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(download_status.load(), download_timed_out);
+    EXPECT_LT(server.body_bytes_sent(), new_client.size());
     EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// A server that goes silent halfway is left at the deadline too.
+TEST_F(InstallFolder, ASilentServerIsLeftAtTheDeadline)
+{
+    const std::string new_client = random_bytes(1024 * 1024, 12);
+    LoopbackFileServer server({.body = new_client, .hold_after = 256 * 1024});
+    update_download_deadline_ms = 500;
+    const bool installed = download(server.url("/silent"), digest_only(sha256_hex(new_client)));
+    update_download_deadline_ms = update_download_deadline_default_ms;
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(download_status.load(), download_timed_out);
+    EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// The digest is taken while the body arrives: the verifier has seen bytes
+// before the server has sent them all.
+TEST_F(InstallFolder, TheBytesAreSeenWhileTheyArrive)
+{
+    const std::string body = random_bytes(2 * 1024 * 1024, 10);
+    LoopbackFileServer server({.body = body, .pause_between_chunks_ms = 5});
+    std::uint64_t seen = 0;
+    std::uint64_t seen_before_the_end = 0;
+    std::string digest_input;
+    const FileDownloadOptions options{.on_data = [&](const char* data, std::size_t length) {
+        seen += length;
+        if (server.body_bytes_sent() < body.size()) seen_before_the_end = seen;
+        digest_input.append(data, length);
+    }};
+    EXPECT_EQ(download_to_file(server.url("/seen_as_it_comes"), utf8(target), options), download_ok);
+    EXPECT_GT(seen_before_the_end, 0u);
+    EXPECT_EQ(seen, body.size());
+    EXPECT_TRUE(digest_input == body);
+    EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(body));
+}
+
+// Every file in the user's internet cache.
+std::vector<fs::path> internet_cache_files()
+{
+    wchar_t folder[MAX_PATH] = {};
+    std::vector<fs::path> files;
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_INTERNET_CACHE, nullptr, 0, folder))) return files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->is_regular_file(error)) files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The files among `after` that are not in `before` and hold `content`.
+std::vector<fs::path> new_copies(const std::vector<fs::path>& before, const std::vector<fs::path>& after,
+                                 const std::string& content)
+{
+    std::vector<fs::path> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    std::erase_if(added, [&](const fs::path& file) {
+        const std::string held = read_file(file);
+        return held.empty() || content.find(held.substr(0, 1024)) == std::string::npos;
+    });
+    return added;
+}
+
+// Neither the updater's download (whole or cut off) nor an app-init POST
+// leaves its answer in the internet cache, even when the server allows it.
+TEST_F(InstallFolder, NoAnswerStaysInTheInternetCache)
+{
+    const std::string new_client = random_bytes(256 * 1024, 11);
+    const std::string post_answer =
+        R"({"code":1,"data":{"notice":")" + std::string(4096, 'n') + std::to_string(::GetCurrentProcessId()) + R"("}})";
+    for (const std::size_t cut : {std::string::npos, std::size_t{100 * 1024}}) {
+        SCOPED_TRACE(cut == std::string::npos ? "whole" : "cut");
+        LoopbackFileServer server({.body = new_client, .cut_after = cut, .cacheable = true});
+        server.set_post_answer(post_answer);
+        const std::vector<fs::path> before = internet_cache_files();
+        EXPECT_EQ(download(server.url(cut == std::string::npos ? "/cacheable_whole" : "/cacheable_cut"),
+                           digest_only(sha256_hex(new_client))),
+                  cut == std::string::npos);
+        const Bytes answer = web_request(server.url("/api/app/appinit/"), {.method = 1, .body = "safecode=x"});
+        EXPECT_EQ(std::string(answer.begin(), answer.end()), post_answer);
+        const std::vector<fs::path> after = internet_cache_files();
+        EXPECT_EQ(new_copies(before, after, new_client), std::vector<fs::path>{});
+        EXPECT_EQ(new_copies(before, after, post_answer), std::vector<fs::path>{});
+    }
 }
 
 // A program file that runs is open without leave to delete or replace it.
@@ -312,7 +453,20 @@ INSTANTIATE_TEST_SUITE_P(
                       NativeLine{"empty_quoted", L" \"\"", "[]\n"},
                       // The run time would make one argument a"b of this; the updater's rule ends it at the quote.
                       NativeLine{"backslash_quote_is_no_escape", L" a\\\"b\"", "[a\\]\n[b]\n"},
-                      NativeLine{"tab_separates", L"\tname\tnext", "[name]\n[next]\n"}),
+                      NativeLine{"tab_separates", L"\tname\tnext", "[name]\n[next]\n"},
+                      // UTF-16 arrives as the system's GBK, whatever the machine's ANSI code page.
+                      NativeLine{"chinese", L" \x65B0\x7248 x", "[新版]\n[x]\n"},
+                      NativeLine{"chinese_quoted_with_a_blank", L" \"\x65B0\x7248 \x5BA2\x6237\x7AEF\"",
+                                 "[新版 客户端]\n"},
+                      // What GBK lacks becomes 0x7F, a byte no name may hold, never a look-alike:
+                      // COM with a superscript one would otherwise be COM1.
+                      NativeLine{"superscript_digit", L" COM\x00B9 x", "[COM\x7F]\n[x]\n"},
+                      NativeLine{"outside_the_basic_plane", L" \"a\xD83D\xDE00 b\"", "[a\x7F b]\n"},
+                      NativeLine{"lone_surrogate",
+                                 L" a\xDC00"
+                                 L"b",
+                                 "[a\x7F"
+                                 "b]\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The start-up clean-up removes the staged files of updaters that have ended
@@ -332,10 +486,16 @@ TEST_F(InstallFolder, StartUpCleanUpRemovesOnlyTheStagedFilesOfEndedUpdaters)
 
     const std::string kept = "marvoli.exe.part" + std::to_string(running.info.dwProcessId) + "-1";
     for (const std::string& name : {kept, "marvoli.exe.part" + std::to_string(ended_pid) + "-1",
-                                    "marvoli.exe.part" + std::to_string(ended_pid) + "-2"})
-        std::ofstream(folder / name, std::ios::binary) << "partial";
+                                    "marvoli.exe.part" + std::to_string(ended_pid) + "-2"}) {
+        fs::create_directory(folder / name);
+        std::ofstream(folder / name / "staged-download", std::ios::binary) << "partial";
+    }
+    // A file of the user's with the name of a staging folder is no staged download.
+    const std::string users = "MARVOLI.exe.part" + std::to_string(ended_pid) + "-3";
+    std::ofstream(folder / users, std::ios::binary) << "mine";
     remove_stale_staged_files(utf8(folder));
-    EXPECT_EQ(leftovers(), (std::vector<std::string>{"elsewhere", kept}));
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{users, "elsewhere", kept}));
+    EXPECT_EQ(read_file(folder / users), "mine");
     EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
 
     ::TerminateProcess(running.info.hProcess, 9);
@@ -343,10 +503,8 @@ TEST_F(InstallFolder, StartUpCleanUpRemovesOnlyTheStagedFilesOfEndedUpdaters)
     close_handles(running);
 }
 
-// URLDownloadToFile fills the platform's download cache and writes the named
-// file only once the body is whole, so an updater killed mid-download has no
-// staged file yet: the old client stays, and the folder holds nothing new,
-// neither then nor after the next start's clean-up.
+// An updater killed mid-download leaves the old client whole; what it had
+// staged beside it goes at the next start's clean-up.
 TEST_F(InstallFolder, AnUpdaterKilledMidDownloadLeavesTheOldClientAndNothingElse)
 {
     const std::string new_client = random_bytes(4 * 1024 * 1024, 6);
@@ -365,7 +523,6 @@ TEST_F(InstallFolder, AnUpdaterKilledMidDownloadLeavesTheOldClientAndNothingElse
     close_handles(probe);
     EXPECT_FALSE(process_is_running(probe.info.dwProcessId));
     EXPECT_EQ(sha256_hex(read_file(target)), sha256_hex(old_client));
-    EXPECT_EQ(leftovers(), std::vector<std::string>{});
 
     remove_stale_staged_files(utf8(folder));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});

@@ -1,7 +1,7 @@
 // The update worker on Windows from the app-init request to the outcome: the
 // name rule before anything is asked for, a whole update, and a failed one
 // after which the old client is offered and started with the hand-off to the
-// updater switched off.
+// updater switched off; a cancel mid-download, and a client that still runs.
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,20 @@
 #include <windows.h>
 #undef UpdateWindow
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "platform/net/net_settings.h"
 #include "tests/updater/loopback_file_server_win32.h"
 #include "tests/updater/recording_update_window.h"
 #include "tests/updater/windows_test_files.h"
 #include "updater/download_status_callback.h"
 #include "updater/run_update.h"
+#include "updater/staged_download.h"
 #include "updater/update_state.h"
 
 namespace fs = std::filesystem;
@@ -50,18 +53,25 @@ protected:
         update_public_key.clear();
         run_directory = utf8(folder);
         target_name = "marvoli";
+        update_cancelled.store(false);
+        update_settled.store(false);
     }
     void TearDown() override
     {
+        wait_for_abandoned_download();
+        update_cancelled.store(false);
+        update_settled.store(false);
         progress_enabled = false;
         progress_target = nullptr;
         std::error_code error;
         fs::remove_all(folder, error);
     }
 
-    std::unique_ptr<LoopbackFileServer> serve(const std::string& sha256)
+    // `served` shapes the answer to the download; its body is the new client.
+    std::unique_ptr<LoopbackFileServer> serve(const std::string& sha256, ServedFile served = {})
     {
-        auto server = std::make_unique<LoopbackFileServer>(ServedFile{.body = new_client});
+        served.body = new_client;
+        auto server = std::make_unique<LoopbackFileServer>(served);
         // The answer names the server's own address, known once it listens.
         const std::string file = "/" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
         server->set_post_answer(R"({"code":1,"data":{"version":"2.03","name":"marvoli","notice":"n","updateurl":")" +
@@ -100,7 +110,13 @@ TEST_P(RefusedName, WritesNothingAndAsksForNothing)
 
 INSTANTIATE_TEST_SUITE_P(Names, RefusedName,
                          ::testing::Values("..\\escape_client", "../escape_client", "c:escape", "update",
-                                           "marvoli.conf", "", "sub\\marvoli"),
+                                           "marvoli.conf", "", "sub\\marvoli",
+                                           // Devices, which the platform would open in place of a file.
+                                           "COM1", "AUX", "nul.txt", "CON.", "con .txt", "lpt9", "CONOUT$",
+                                           // The updater and the uninstaller in other letters are the same files.
+                                           "Update", "uPdAtE", "UNINSTALL",
+                                           // Names the platform refuses or changes.
+                                           "a?b", "new ", "marvoli."),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(WorkerTest, AWholeUpdateReplacesTheClientAndOffersTheNewOne)
@@ -131,6 +147,94 @@ TEST_F(WorkerTest, AFailedUpdateStartsTheOldClientWithoutHandOff)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(read_file(started), "1");
     EXPECT_EQ(window.ended(), 1);
+}
+
+// Waits for what the recording window shows; false after a minute.
+template <typename Condition>
+bool shows(Condition condition)
+{
+    for (int wait = 0; wait < 6000 && !condition(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+}
+
+const std::string cancel_question = "已取消更新。是否打开原来的软件？（本次不再检查更新）";
+const std::string in_use = "程序仍在运行，请先关闭它";
+
+TEST_F(WorkerTest, CancelMidDownloadStopsItAndKeepsTheOldClient)
+{
+    const auto server = serve(sha256_hex(new_client), {.pause_between_chunks_ms = 200});
+    std::thread worker([this] { run_update(window); });
+    ASSERT_TRUE(shows([&] { return !window.positions().empty(); })) << "the download never started";
+    request_update_cancel();
+    worker.join();
+    EXPECT_EQ(window.questions(), std::vector<std::string>{cancel_question});
+    EXPECT_TRUE(window.messages().empty());
+    EXPECT_EQ(window.ended(), 1);
+    wait_for_abandoned_download();
+    EXPECT_LT(server->body_bytes_sent(), new_client.size()) << "the download was not stopped";
+    EXPECT_EQ(read_file(folder / "marvoli.exe"), old_client);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"marvoli.conf", "marvoli.exe"}));
+}
+
+// A download that does not end within the deadline fails with a message that
+// says so, and the old client stays as it was.
+TEST_F(WorkerTest, ADownloadPastTheDeadlineSaysSoAndKeepsTheOldClient)
+{
+    const auto server = serve(sha256_hex(new_client), {.hold_after = 64 * 1024});
+    update_download_deadline_ms = 500;
+    run_update(window);
+    update_download_deadline_ms = update_download_deadline_default_ms;
+    EXPECT_EQ(window.messages(), std::vector<std::string>{"更新失败！下载超时，请稍后再试"});
+    EXPECT_EQ(window.questions(), std::vector<std::string>{restart_question});
+    EXPECT_EQ(read_file(folder / "marvoli.exe"), old_client);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"marvoli.conf", "marvoli.exe"}));
+}
+
+// Windows cannot write a program while it runs: the updater says so, waits,
+// and goes on by itself once the program has ended.
+TEST_F(WorkerTest, RunningClientIsNamedAndWaitedFor)
+{
+    fs::copy_file(own_folder() / "update_probe.exe", folder / "marvoli.exe", fs::copy_options::overwrite_existing);
+    const std::string installed = read_file(folder / "marvoli.exe");
+    std::wstring command = L"\"" + (folder / "marvoli.exe").wstring() + L"\" run";
+    STARTUPINFOW startup{sizeof startup};
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(
+        ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    ASSERT_TRUE(shows([&] { return fs::exists(folder / "running.txt"); }));
+    const auto server = serve(sha256_hex(new_client));
+    std::thread worker([this] { run_update(window); });
+    ASSERT_TRUE(shows([&] {
+        const auto captions = window.captions();
+        return std::find(captions.begin(), captions.end(), in_use) != captions.end();
+    })) << "no word that the client runs";
+    EXPECT_EQ(server->body_bytes_sent(), 0u) << "downloaded while the client ran";
+    EXPECT_TRUE(read_file(folder / "marvoli.exe") == installed);
+
+    std::ofstream(folder / "stop.txt") << "stop";
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    worker.join();
+    EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});
+    EXPECT_TRUE(read_file(folder / "marvoli.exe") == new_client);
+    EXPECT_EQ(window.labels().back(), "n");
+}
+
+// The platform's file download trusts the system's roots only: a failed
+// HTTPS download says that ca_file does not apply to it.
+TEST_F(WorkerTest, FailedHttpsDownloadWithACaFileSaysTheSettingDoesNotApply)
+{
+    const auto server = serve(sha256_hex(new_client));
+    server->set_post_answer(R"({"code":1,"data":{"notice":"n","updateurl":"https://127.0.0.1:1/file"}})");
+    std::ofstream(folder / "ca.pem") << "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n";
+    ASSERT_EQ(net_set_extra_ca_file(utf8(folder / "ca.pem")), "");
+    run_update(window);
+    net_set_extra_ca_file("");
+    EXPECT_EQ(window.messages(), std::vector<std::string>{update_failed});
+    ASSERT_FALSE(window.labels().empty());
+    EXPECT_NE(window.labels().back().find("ca_file"), std::string::npos) << window.labels().back();
+    EXPECT_EQ(read_file(folder / "marvoli.exe"), old_client);
 }
 
 }  // namespace
