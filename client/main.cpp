@@ -6,6 +6,7 @@
 
 #include "client/client_state.h"
 #include "client/clock_speed.h"
+#include "client/self_check.h"
 #include "client/skin/skin.h"
 #include "client/window/fltk_main_window.h"
 #include "client/window/main_window_layout.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
         std::fputs(layout_listing().c_str(), stdout);
         return 0;
     }
+    // The check an updater runs on a new build before it installs it.
+    if (asks_for_self_check(argc, argv)) return run_self_check();
     // One client per install folder and user: a second one would spend an access
     // code's uses twice. A second start brings the first one's window forward instead.
     SingleInstance instance("marvoli", program_directory());

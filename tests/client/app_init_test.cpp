@@ -292,7 +292,10 @@ TEST_P(HandOffToTheUpdater, WritesExactlyTheNamedFile)
 {
     namespace fs = std::filesystem;
     const fs::path folder = fs::u8path(client_folder.path());
-    const std::string new_client = "the new client for " + GetParam();
+    // A build that passes the updater's trial run, with a tail of its own.
+    std::ifstream build(TRIAL_BUILD_PASSES_PATH, std::ios::binary);
+    const std::string new_client =
+        std::string(std::istreambuf_iterator<char>(build), {}) + "the new client for " + GetParam();
     std::ofstream(fs::u8path(state.path()) / "new-build", std::ios::binary) << new_client;
     start_sim("2.03", {"--update-name", GetParam(), "--update-file", state.path() + "/new-build"});
     fs::copy_file(MARVOLI_UPDATER_PATH, folder / "update.exe");
