@@ -132,26 +132,30 @@ TEST_F(ClientOnScreen, MapsWithCaptionStartPictureAndSwitchesPages)
     EXPECT_EQ(client.size().x, main_window_width);
     EXPECT_EQ(client.size().y, main_window_height);
 
-    const RgbaImage first = client.screenshot("client_start");
-    ASSERT_FALSE(first.empty());
-    ASSERT_GE(first.width, origin.x + main_window_width);
-
     // The picture box (21, 21 in the group box at 492, 14; 220 x 230) shows the
-    // 200 x 200 start picture centred: every opaque pixel of it is on screen.
+    // 200 x 200 start picture centred: every opaque pixel of it is on screen,
+    // once the window has painted after it mapped.
     const auto bytes = start_picture_png();
     const RgbaImage picture = decode_png_rgba(Bytes(bytes.begin(), bytes.end()));
     ASSERT_EQ(picture.width, 200);
     const ScreenPoint picture_origin{origin.x + 492 + 21 + 10, origin.y + 14 + 21 + 15};
+    RgbaImage first;
     int opaque = 0, matching = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x) {
-            const auto* want = &picture.pixels[(y * 200 + x) * 4];
-            if (want[3] != 255) continue;
-            ++opaque;
-            const auto* got = &first.pixels[((picture_origin.y + y) * first.width + picture_origin.x + x) * 4];
-            matching +=
-                std::abs(got[0] - want[0]) <= 8 && std::abs(got[1] - want[1]) <= 8 && std::abs(got[2] - want[2]) <= 8;
-        }
+    for (int attempt = 0; attempt < 20 && (opaque == 0 || matching <= opaque * 99 / 100); ++attempt) {
+        first = client.screenshot("client_start");
+        ASSERT_FALSE(first.empty());
+        ASSERT_GE(first.width, origin.x + main_window_width);
+        opaque = matching = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const auto* want = &picture.pixels[(y * 200 + x) * 4];
+                if (want[3] != 255) continue;
+                ++opaque;
+                const auto* got = &first.pixels[((picture_origin.y + y) * first.width + picture_origin.x + x) * 4];
+                matching += std::abs(got[0] - want[0]) <= 8 && std::abs(got[1] - want[1]) <= 8 &&
+                            std::abs(got[2] - want[2]) <= 8;
+            }
+    }
     ASSERT_GT(opaque, 10000);
     EXPECT_GT(matching, opaque * 99 / 100) << matching << " of " << opaque << " opaque pixels match";
 
