@@ -48,8 +48,12 @@ UpdaterFolderReader replace_updater_folder(UpdaterFolderReader reader)
 
 AppInitOutcome run_app_init(MainWindow& window)
 {
+    // The window keeps painting while the answer is awaited (a start notice among them).
+    Bytes reply;
+    window.wait_for(
+        [&] { reply = web_request(app_init_url, {.method = HttpMethod::post, .body = "safecode=" + app_key}); });
     JsonDocument answer;
-    answer.parse(utf8_to_gbk(web_request(app_init_url, {.method = HttpMethod::post, .body = "safecode=" + app_key})));
+    answer.parse(utf8_to_gbk(reply));
     const std::string version = answer.get_text("data.version");
     update_name = answer.get_text("data.name");
     window.replace_text(Control::编辑框_更新记录, shown_notice(answer.get_text("data.notice")));

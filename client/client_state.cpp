@@ -1,5 +1,6 @@
 #include "client/client_state.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
@@ -30,6 +31,13 @@ void apply_client_settings(Settings settings)
     // An unreadable CA file fails HTTPS later; say why at once.
     if (const std::string problem = net_set_extra_ca_file(client_settings.ca_file); !problem.empty())
         std::cerr << "marvoli: " << problem << "\n";
+}
+
+void start_client_state()
+{
+    make_client_module();  // with the module machine, where the skin's copies will lie
+    // client_regex, the texts and the settings are of namespace scope: made before main().
+    std::atexit(release_client_state);
 }
 
 void release_client_state()

@@ -35,5 +35,15 @@ inline constexpr const char* client_version = MARVOLI_VERSION_TEXT;  // "marvoli
 // ca_file as a CA trusted besides the system's for every HTTPS exchange.
 void apply_client_settings(Settings settings);
 
+// Start-up's steps before the skin engine is loaded: makes the global objects
+// that the exit routine releases, then registers the routine with std::atexit.
+// The run time ends objects of static storage in the reverse order of their
+// making, and runs an atexit routine at the place its registration takes in that
+// order: everything made before the registration (these objects, the globals
+// of namespace scope) is still there when the routine runs and ends after it;
+// whatever is made later (the toolkit's, the skin theme's) ends before it and
+// is not touched by it.
+void start_client_state();
+
 // The exit routine: empties and frees the state in a fixed order. Safe to run twice.
 void release_client_state();

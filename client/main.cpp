@@ -10,8 +10,12 @@
 #include "client/skin/skin.h"
 #include "client/window/fltk_main_window.h"
 #include "client/window/main_window_layout.h"
+#include "client/window/start_notice.h"
 #include "client/window/window_events.h"
+#include "common/settings/settings.h"
 #include "platform/base/base64.h"
+#include "platform/process/single_instance.h"
+#include "platform/ui/ui_threads.h"
 #include "platform/ui/ui_toolkit.h"
 
 namespace {
@@ -35,9 +39,19 @@ int main(int argc, char** argv)
     }
     // The check an updater runs on a new build before it installs it.
     if (asks_for_self_check(argc, argv)) return run_self_check();
+    // One client per install folder and user: a second one would spend an access
+    // code's uses twice. A second start brings the first one's window forward instead.
+    SingleInstance instance("marvoli", program_directory());
+    if (!instance.held()) {
+        instance.bring_holder_forward();
+        return 0;
+    }
     // The display first, while this is the only thread (see ui_start).
     ui_start();
-    std::atexit(release_client_state);
+    ui_enable_threads();
+    // A slow app-init answer keeps the main window back: the user sees meanwhile that the program started.
+    StartNotice start_notice;
+    start_client_state();
     start_skin(!skin_turned_off());
 
     const char* clock_speed = std::getenv("MARVOLI_CLOCK_SPEED");
@@ -47,6 +61,9 @@ int main(int argc, char** argv)
     set_message_pump_hook(ui_process_pending_events);
     FltkMainWindow window;
     on_window_created(window);
+    start_notice.end();  // the main window takes its place
     window.show();
+    // Showing the shown window again raises it.
+    instance.on_request([&window] { ui_post([&window] { window.show(); }); });
     return ui_run();
 }

@@ -17,6 +17,7 @@ int run_self_check()
     // request, which the check leaves out: a build is tried before anyone
     // trusts it, so it asks no server anything.
     ui_start();
+    start_client_state();
     apply_client_settings(load_settings());
     // The engine always, whatever MARVOLI_NO_SKIN says: the check is whether
     // this build's engine loads from its own data on this machine.

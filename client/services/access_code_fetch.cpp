@@ -63,9 +63,11 @@ std::optional<std::string> fetch_access_code(MainWindow& window, const ServicePa
         window.append_text(page.result_box, "* 获取权限码成功：" + code + "\r\n");
         window.disable(page.fetch_button);
     } else {
-        // The start picture when the image cannot be had.
+        // The start picture when the image cannot be had, and a line that says
+        // so: the message above points at a code on the right.
         window.message_box("获取权限码失败！请使用微信扫右侧二维码进入手动领取权限码！", "提示");
-        qr_pictures.show_claim_image(window, page.page, download_manual_claim_image(window));
+        if (!qr_pictures.show_claim_image(window, page.page, download_manual_claim_image(window)))
+            window.append_text(page.result_box, "* 右侧二维码加载失败，请稍后重新点击【获取权限码】！\r\n");
     }
     return std::nullopt;
 }

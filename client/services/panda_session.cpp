@@ -25,5 +25,7 @@ std::optional<std::string> panda_get_qr_code(MainWindow& window, const ServicePa
         window.append_text(page.result_box, "* " + message + "\r\n");
     else
         window.append_text(page.result_box, qr_failure_line("* "));
+    // No usable answer leaves that line empty: a last line says what happened.
+    if (code.empty()) window.append_text(page.result_box, no_answer_line("* "));
     return std::nullopt;
 }

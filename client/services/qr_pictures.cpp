@@ -34,11 +34,14 @@ bool QrPictures::show_code(MainWindow& window, Page page, const Bytes& png)
     return false;
 }
 
-void QrPictures::show_claim_image(MainWindow& window, Page page, const Bytes& png)
+bool QrPictures::show_claim_image(MainWindow& window, Page page, const Bytes& png)
 {
     on_show_ = page;  // fetched with a button on that page
     pictures_[index_of(page)] = Picture{png, std::nullopt};
     show(window, &*pictures_[index_of(page)]);
+    if (shown_ != nullptr) return true;
+    pictures_[index_of(page)].reset();
+    return false;
 }
 
 void QrPictures::show_page(MainWindow& window, Page page)

@@ -32,7 +32,8 @@ public:
     // start picture) when the bytes are no picture.
     bool show_code(MainWindow& window, Page page, const Bytes& png);
     // The manual-claim image fetched on `page`, captioned; it does not expire.
-    void show_claim_image(MainWindow& window, Page page, const Bytes& png);
+    // False when the bytes are no picture: the start picture shows instead.
+    bool show_claim_image(MainWindow& window, Page page, const Bytes& png);
     // `page` comes on show: its picture if it has one that has not expired,
     // else the start picture.
     void show_page(MainWindow& window, Page page);

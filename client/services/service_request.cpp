@@ -38,3 +38,8 @@ std::string qr_failure_line(std::string_view prefix)
 {
     return std::string(prefix) + "二维码获取失败，请重新获取！\r\n";
 }
+
+std::string no_answer_line(std::string_view prefix)
+{
+    return std::string(prefix) + std::string(no_answer_message) + "\r\n";
+}

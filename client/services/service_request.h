@@ -32,3 +32,8 @@ bool show_qr_base64(MainWindow& window, Page page, std::string_view base64);
 
 // The line that tells of a QR step without a picture, after the page's prefix.
 std::string qr_failure_line(std::string_view prefix);
+
+// What the user is told when a service gave no usable answer (none, not JSON,
+// or without `code`): the message box's text, and the same as the page's line.
+inline constexpr std::string_view no_answer_message = "接口失效，请等待恢复！";
+std::string no_answer_line(std::string_view prefix);

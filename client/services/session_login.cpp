@@ -42,8 +42,10 @@ std::string run_session_login(MainWindow& window, const SessionService& service,
         window.message_box(message + "\r\n", "提示");
         window.append_text(service.result_box, std::string(service.line_prefix) + message + "\r\n");
     } else {
-        // No answer, no JSON or no code.
-        window.message_box("接口失效，请等待恢复！");
+        // No answer, no JSON or no code. The box's last line tells it too, below
+        // the one that said a code was on its way.
+        window.message_box(no_answer_message);
+        window.append_text(service.result_box, no_answer_line(service.line_prefix));
     }
     return session;
 }

@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <optional>
 
-// Start-up, before the window exists: makes the client's MemoryModule and,
+// Makes the client's MemoryModule, and the module machine first: the machine
+// holds the copies that release_skin() frees at exit, so it must be made before
+// the exit routine is registered (see start_client_state()).
+void make_client_module();
+
+// Start-up, after the exit routine is registered and before the window exists:
 // with `load_engine`, hands the engine's look to the toolkit's theme and loads
-// the engine.
+// the engine into the client's MemoryModule.
 void start_skin(bool load_engine);
 
 // True when the engine is loaded and has the three exports the window's

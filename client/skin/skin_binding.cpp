@@ -54,7 +54,11 @@ ModuleWord word(std::int32_t value) { return static_cast<std::uint32_t>(value); 
 
 }  // namespace
 
-void make_client_module() { client_module = std::make_unique<MemoryModule>(); }
+void make_client_module()
+{
+    module_machine();
+    client_module = std::make_unique<MemoryModule>();
+}
 
 void load_skin_engine() { load_skin_engine(skin_engine_image()); }
 

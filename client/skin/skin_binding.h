@@ -20,9 +20,6 @@
 // exit routine (which leaves a loaded engine in memory). Null before and after.
 extern std::unique_ptr<MemoryModule> client_module;
 
-// Makes client_module (start_skin() does it at start-up).
-void make_client_module();
-
 // Loads the skin engine into client_module (no import resolver); the host
 // module it imports from is registered first. Without client_module it does
 // nothing. The default image is the engine the client carries.
@@ -40,4 +37,4 @@ void skin_set_aero(bool on);
 // skin_adjust_aero with 255, 0, 0, the remembered fourth value, 0, 0, a, b, c.
 void skin_set_aero_color(std::int32_t a, std::int32_t b, std::int32_t c);
 
-// apply_skin() and release_skin() are declared in skin.h.
+// make_client_module(), apply_skin() and release_skin() are declared in skin.h.

@@ -4,7 +4,6 @@
 
 void start_skin(bool load_engine)
 {
-    make_client_module();
     if (!load_engine) return;
     set_skin_theme(&ui_skin_theme());
     load_skin_engine();

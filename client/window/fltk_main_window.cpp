@@ -45,6 +45,8 @@ FltkMainWindow::FltkMainWindow()
     // The cat of the start picture is the program's icon too.
     form_.set_icon(picture);
     select_page(Page::panda);  // the page on show at start, with its button marked
+    // Typing goes where the user starts: the access code of that page.
+    form_.focus(index_of(Control::编辑框_输入权限码_熊猫));
 }
 
 std::string FltkMainWindow::text(Control control) const { return form_.text(index_of(control)); }

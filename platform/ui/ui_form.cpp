@@ -13,7 +13,10 @@
 #include <FL/Fl_Wizard.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/picture_box.h"
 #include "platform/ui/png_decode.h"
@@ -25,7 +28,79 @@
 
 struct UiForm::Window : Fl_Double_Window {
     using Fl_Double_Window::Fl_Double_Window;
+    Fl_Widget* focus_when_shown = nullptr;
 };
+
+namespace {
+
+// A radio button of a group, the radio buttons that follow one another in a
+// container: the group is one stop of the Tab key (the button that is on, else
+// the first), the arrow keys move between its buttons, Space turns one on.
+class UiRadioButton : public Fl_Round_Button {
+public:
+    using Fl_Round_Button::Fl_Round_Button;
+    int handle(int event) override;
+};
+
+bool is_radio(const Fl_Widget* widget) { return dynamic_cast<const UiRadioButton*>(widget) != nullptr; }
+
+std::vector<Fl_Widget*> radio_group_of(Fl_Widget* radio)
+{
+    Fl_Group* parent = radio->parent();
+    if (parent == nullptr) return {radio};
+    int first = parent->find(radio);
+    while (first > 0 && is_radio(parent->child(first - 1))) --first;
+    std::vector<Fl_Widget*> group;
+    for (int i = first; i < parent->children() && is_radio(parent->child(i)); ++i) group.push_back(parent->child(i));
+    return group;
+}
+
+Fl_Widget* tab_stop_of(const std::vector<Fl_Widget*>& group)
+{
+    for (Fl_Widget* member : group)
+        if (static_cast<Fl_Button*>(member)->value() != 0) return member;
+    return group.front();
+}
+
+int UiRadioButton::handle(int event)
+{
+    // The keys bring the focus (Tab, or arrows from another control) only to the group's stop.
+    if (event == FL_FOCUS && Fl::event() == FL_KEYBOARD && tab_stop_of(radio_group_of(this)) != this) return 0;
+    if (event == FL_KEYBOARD) {
+        const int key = Fl::event_key();
+        const bool back = key == FL_Left || key == FL_Up;
+        if (back || key == FL_Right || key == FL_Down) {
+            const std::vector<Fl_Widget*> group = radio_group_of(this);
+            const auto count = static_cast<int>(group.size());
+            const int at = static_cast<int>(std::find(group.begin(), group.end(), this) - group.begin());
+            for (int step = 1; step < count; ++step) {
+                Fl_Widget* next = group[static_cast<std::size_t>((at + (back ? count - step : step)) % count)];
+                if (!next->visible_r() || !next->active_r()) continue;
+                Fl::focus(next);
+                redraw();
+                next->redraw();
+                break;
+            }
+            return 1;
+        }
+    }
+    return Fl_Round_Button::handle(event);
+}
+
+// The kinds of control that take the keyboard focus.
+bool takes_focus(UiKind kind)
+{
+    switch (kind) {
+    case UiKind::button:
+    case UiKind::single_line_edit:
+    case UiKind::multi_line_edit:
+    case UiKind::radio:
+    case UiKind::combo: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
 
 struct UiForm::Control {
     UiKind kind;
@@ -107,7 +182,7 @@ int UiForm::add(const UiControlPlacement& placement)
         break;
     }
     case UiKind::radio: {
-        auto* radio = new Fl_Round_Button(x, y, w, h);
+        auto* radio = new UiRadioButton(x, y, w, h);
         radio->type(FL_RADIO_BUTTON);
         radio->copy_label(text.c_str());
         widget = radio;
@@ -288,7 +363,35 @@ void UiForm::set_read_only(int index, bool read_only)
     if (control.kind == UiKind::multi_line_edit) static_cast<UiTextBox*>(control.widget)->read_only(read_only);
 }
 
-void UiForm::disable(int index) { controls_.at(static_cast<std::size_t>(index))->widget->deactivate(); }
+void UiForm::disable(int index)
+{
+    Fl_Widget* widget = controls_.at(static_cast<std::size_t>(index))->widget;
+    const bool had_focus = Fl::focus() == widget;
+    // The toolkit takes the focus from a disabled control and gives it to no one.
+    widget->deactivate();
+    if (!had_focus) return;
+    for (std::size_t step = 1; step < controls_.size(); ++step) {
+        const Control& next = *controls_[(static_cast<std::size_t>(index) + step) % controls_.size()];
+        if (takes_focus(next.kind) && next.widget->visible_r() && next.widget->active_r() && next.widget->take_focus())
+            return;
+    }
+}
+
+void UiForm::focus(int index)
+{
+    Fl_Widget* widget = controls_.at(static_cast<std::size_t>(index))->widget;
+    if (window_->shown())
+        widget->take_focus();
+    else
+        window_->focus_when_shown = widget;
+}
+
+int UiForm::focused() const
+{
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+        if (controls_[i]->widget == Fl::focus()) return static_cast<int>(i);
+    return -1;
+}
 
 void UiForm::set_checked(int index, bool checked)
 {
@@ -357,6 +460,7 @@ void UiForm::show()
     // The map request would wait in Xlib's buffer until the font loading below
     // makes its first round trip; send it now so the window maps meanwhile.
     XFlush(fl_display);
+    if (Fl_Widget* wanted = std::exchange(window_->focus_when_shown, nullptr)) wanted->take_focus();
     for (auto& control : controls_) {
         if (control->kind != UiKind::multi_line_edit) continue;
         auto* editor = static_cast<UiTextBox*>(control->widget);

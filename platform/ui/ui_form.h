@@ -51,9 +51,18 @@ public:
     // A read-only multi-line edit box still selects and copies; it takes no
     // typing, cutting or pasting, and Tab moves the focus out of it.
     void set_read_only(int multi_line_edit, bool read_only);
+    // A disabled control that had the keyboard focus hands it on to the next
+    // control that takes it, as in a dialog.
     void disable(int control);
+    // Gives the control the keyboard focus, now or, before the window is shown,
+    // when it is shown.
+    void focus(int control);
+    // The control with the keyboard focus; -1 when none of the form's has it.
+    int focused() const;
     // Turns a radio button on or off without running its handler; turning one
-    // on turns its neighbours off.
+    // on turns its neighbours off. The radio buttons that follow one another in
+    // a container are one group and one stop of the Tab key (the one turned on,
+    // else the first); the arrow keys move between them and Space turns one on.
     void set_checked(int radio, bool checked);
     // A button that marks the page on show is drawn selected (in the selected-button
     // colours, by default the toolkit's selection colour); false gives it back its plain look.

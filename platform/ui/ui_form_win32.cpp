@@ -6,6 +6,8 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "platform/ui/png_decode.h"
 #include "platform/ui/ui_input_hold.h"
@@ -98,6 +100,9 @@ struct UiForm::Window {
     int width = 0, height = 0;  // the client area at 96 DPI
     bool busy = false;
     HICON icon = nullptr;
+    int focus_when_shown = -1;           // a control given the focus before the window showed
+    HWND focus_when_active = nullptr;    // the control that had the focus when the window was deactivated
+    const Control* last_made = nullptr;  // the control with a window made last (the order of Tab)
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -114,7 +119,41 @@ struct UiForm::Window {
     void run_handler(Control& control);
     static bool is_new_choice(Control& combo, int code);
     LRESULT color_control(UINT message, HDC dc, HWND child);
+    std::vector<Control*> radio_group(const Control& radio) const;
+    void mark_group_tab_stop(const Control& radio) const;
 };
+
+// The radio buttons made one after another in the container of `radio`, itself among them.
+std::vector<UiForm::Control*> UiForm::Window::radio_group(const Control& radio) const
+{
+    const auto& controls = form->controls_;
+    const auto at = std::find_if(controls.begin(), controls.end(), [&](const auto& c) { return c.get() == &radio; });
+    const auto in_group = [&](const std::unique_ptr<Control>& c) {
+        return c->kind == UiKind::radio && c->container == radio.container;
+    };
+    auto first = at;
+    while (first != controls.begin() && in_group(*std::prev(first))) --first;
+    std::vector<Control*> group;
+    for (auto it = first; it != controls.end() && in_group(*it); ++it) group.push_back(it->get());
+    return group;
+}
+
+// A radio group is one stop of the Tab key: the button that is on, else the
+// first. (Turning a radio button on or off moves the stop by itself, and with
+// all of a group off Tab would pass the group by.)
+void UiForm::Window::mark_group_tab_stop(const Control& radio) const
+{
+    const std::vector<Control*> group = radio_group(radio);
+    if (group.empty()) return;
+    const Control* stop = group.front();
+    for (const Control* member : group)
+        if (member->window != nullptr && SendMessageW(member->window, BM_GETCHECK, 0, 0) == BST_CHECKED) stop = member;
+    for (const Control* member : group) {
+        if (member->window == nullptr) continue;
+        const LONG_PTR style = GetWindowLongPtrW(member->window, GWL_STYLE);
+        SetWindowLongPtrW(member->window, GWL_STYLE, member == stop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+    }
+}
 
 UiForm::Control* UiForm::Window::control_of(HWND child) const
 {
@@ -341,6 +380,18 @@ LRESULT UiForm::Window::handle(UINT message, WPARAM wparam, LPARAM lparam)
         restyle();
         return 0;
     }
+    case WM_ACTIVATE:
+        // As a dialog does: the control that had the focus gets it back when the
+        // window is active again (after a message box, another program).
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            focus_when_active = control_of(focus) != nullptr ? focus : nullptr;
+        } else if (focus_when_active != nullptr && IsWindowVisible(focus_when_active) &&
+                   IsWindowEnabled(focus_when_active)) {
+            SetFocus(focus_when_active);
+            return 0;
+        }
+        break;
     case ui_theme_changed_message: restyle(); return 0;
     case WM_DESTROY: ui_untrack_window(window); break;
     case WM_NCDESTROY:
@@ -445,7 +496,7 @@ int UiForm::add(const UiControlPlacement& placement)
         // Not the automatic kind: the form turns the neighbours off itself, so
         // that radio buttons of one container exclude each other whatever lies between them.
         control_class = L"BUTTON";
-        style |= BS_RADIOBUTTON | WS_TABSTOP;
+        style |= BS_RADIOBUTTON;
         break;
     case UiKind::combo:
         control_class = WC_COMBOBOXW;
@@ -459,6 +510,16 @@ int UiForm::add(const UiControlPlacement& placement)
     case UiKind::pages:
     case UiKind::page:
     case UiKind::group_box: break;
+    }
+    // Radio buttons in a row are one group, the first its stop of the Tab key
+    // (mark_group_tab_stop); a group starts with them and again after them,
+    // which keeps the arrow keys inside them.
+    const Control* previous = window_->last_made;
+    const bool follows_radio = previous != nullptr && previous->kind == UiKind::radio;
+    if (placement.kind == UiKind::radio) {
+        if (!follows_radio || previous->container != placement.container) style |= WS_GROUP | WS_TABSTOP;
+    } else if (follows_radio && control_class != nullptr) {
+        style |= WS_GROUP;
     }
     HWND parent = window_->window;
     // Made in place and, unless on a page not on show, visible: one call each
@@ -488,6 +549,7 @@ int UiForm::add(const UiControlPlacement& placement)
     }
     controls_.push_back(std::move(control));
     Control& added = *controls_.back();
+    if (added.window != nullptr) window_->last_made = &added;
     if (added.window != nullptr) {
         SendMessageW(added.window, WM_SETFONT, reinterpret_cast<WPARAM>(ui_theme_font(window_->dpi)), FALSE);
         if (added.kind == UiKind::radio && ui_theme_styled()) SetWindowTheme(added.window, L"", L"");
@@ -603,7 +665,30 @@ void UiForm::set_read_only(int index, bool read_only)
 void UiForm::disable(int index)
 {
     Control& control = *controls_.at(static_cast<std::size_t>(index));
-    if (control.window != nullptr) EnableWindow(control.window, FALSE);
+    if (control.window == nullptr) return;
+    const bool had_focus = GetFocus() == control.window;
+    // The system takes the focus from a disabled control and gives it to no one.
+    EnableWindow(control.window, FALSE);
+    if (!had_focus || window_->window == nullptr) return;
+    const HWND next = GetNextDlgTabItem(window_->window, control.window, FALSE);
+    SetFocus(next != nullptr && next != control.window ? next : window_->window);
+}
+
+void UiForm::focus(int index)
+{
+    Control& control = *controls_.at(static_cast<std::size_t>(index));
+    if (control.window == nullptr || window_->window == nullptr) return;
+    if (IsWindowVisible(window_->window))
+        SetFocus(control.window);
+    else
+        window_->focus_when_shown = index;
+}
+
+int UiForm::focused() const
+{
+    const HWND focus = GetFocus();
+    if (window_->control_of(focus) == nullptr) return -1;
+    return GetDlgCtrlID(focus) - first_control_id;
 }
 
 void UiForm::set_checked(int index, bool checked)
@@ -618,6 +703,7 @@ void UiForm::set_checked(int index, bool checked)
     } else {
         SendMessageW(control.window, BM_SETCHECK, BST_UNCHECKED, 0);
     }
+    window_->mark_group_tab_stop(control);
 }
 
 void UiForm::set_selected(int index, bool selected)
@@ -690,4 +776,9 @@ void UiForm::show()
     if (window_->window == nullptr) return;
     ShowWindow(window_->window, SW_SHOWNORMAL);
     UpdateWindow(window_->window);
+    if (window_->focus_when_shown >= 0) {
+        const HWND wanted = controls_[static_cast<std::size_t>(window_->focus_when_shown)]->window;
+        window_->focus_when_shown = -1;
+        if (wanted != nullptr) SetFocus(wanted);
+    }
 }

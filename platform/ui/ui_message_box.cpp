@@ -109,8 +109,13 @@ void ui_message_box_over(const Fl_Window* owner, std::string_view text, std::opt
     const Point position = centred_position(owner, w, h);
     window.position(position.x, position.y);
     window.set_modal();
+    // The control that had the keyboard focus has it again after the box, as
+    // in a dialog: the keys go on from where they were.
+    Fl_Widget_Tracker focus_before(Fl::focus());
     window.show();
     while (window.shown()) Fl::wait();
+    if (Fl_Widget* focus = focus_before.widget(); focus != nullptr && focus->visible_r() && focus->active_r())
+        Fl::focus(focus);
 }
 
 void ui_message_box(std::string_view text, std::optional<std::string_view> title)

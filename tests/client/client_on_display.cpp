@@ -1,10 +1,16 @@
 #include "tests/client/client_on_display.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+// Last: Xlib's macros (None, Status, Bool) would clash with the names above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -25,6 +31,32 @@ Bytes file_bytes(const std::string& path)
     return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+std::string file_text(const std::string& path)
+{
+    const Bytes bytes = file_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A file of this test program's own for each client's error output.
+std::string new_error_file()
+{
+    static std::atomic<int> count{0};
+    return screenshot_folder() + "/client-errors-" + std::to_string(::getpid()) + "-" + std::to_string(count++) +
+           ".txt";
+}
+
+// The process group of a process in /proc/<pid>/stat (the fifth field, after the name in parentheses).
+pid_t process_group_of(const std::string& stat)
+{
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string state;
+    pid_t parent = 0, group = -1;
+    fields >> state >> parent >> group;
+    return group;
+}
+
 }  // namespace
 
 std::string screenshot_folder()
@@ -35,7 +67,7 @@ std::string screenshot_folder()
     return folder;
 }
 
-ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& environment)
+ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& environment, bool wait_for_window)
 {
     if (x_.display().empty()) {
         failure_ = "Xvfb did not start";
@@ -49,16 +81,33 @@ ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& envir
         ::setenv("WINEPREFIX", (screenshot_folder() + "/../wine-prefix").c_str(), 0);
         command = {"/bin/bash", MARVOLI_WINE_RUN, windows_client_};
     }
-    if (x_.start(command) <= 0) {
+    // A sanitizer build of the client reports at its end what fontconfig (under
+    // the toolkit's fonts) keeps until the process ends: not the client's leaks.
+    const std::string suppressions = screenshot_folder() + "/client-leak-suppressions.txt";
+    std::ofstream(suppressions) << "leak:libfontconfig.so\n";
+    const char* leak_options = std::getenv("LSAN_OPTIONS");
+    ::setenv("LSAN_OPTIONS",
+             ((leak_options != nullptr ? std::string(leak_options) + ":" : "") +
+              "print_suppressions=0:suppressions=" + suppressions)
+                 .c_str(),
+             1);
+    error_file_ = new_error_file();
+    command_ = command;
+    program_ = x_.start(command, error_file_);
+    if (program_ <= 0) {
         failure_ = "the client did not start";
         return;
     }
+    if (wait_for_window) find_window();
+}
+
+bool ClientOnDisplay::find_window()
+{
     // Wine's first start in a new prefix sets it up first, which takes some seconds.
-    const std::string window_class = under_wine() ? wine_window_class : "'^marvoli$'";
-    window_ = first_line(trimmed(x_.run("xdotool search --sync --onlyvisible --classname " + window_class, 90)));
+    window_ = visible_window_named("Marvoli - ", 90);
     if (window_.empty()) {
         failure_ = "the client's window never mapped";
-        return;
+        return false;
     }
     std::istringstream geometry(x_.run("xdotool getwindowgeometry --shell " + window_));
     for (std::string line; std::getline(geometry, line);) {
@@ -67,6 +116,7 @@ ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& envir
         if (line.rfind("WIDTH=", 0) == 0) size_.x = std::stoi(line.substr(6));
         if (line.rfind("HEIGHT=", 0) == 0) size_.y = std::stoi(line.substr(7));
     }
+    return true;
 }
 
 void ClientOnDisplay::click(ScreenPoint at)
@@ -77,8 +127,9 @@ void ClientOnDisplay::click(ScreenPoint at)
 
 void ClientOnDisplay::focus_for_keys()
 {
-    // Without a window manager wine takes keys only for the window that has the X focus.
-    if (under_wine()) x_.run("xdotool windowfocus --sync " + window_);
+    // Without a window manager the keys go to the window with the X focus (wine
+    // takes them only there), else to the one under the pointer.
+    x_.run("xdotool windowfocus --sync " + window_);
 }
 
 void ClientOnDisplay::type(const std::string& text)
@@ -130,4 +181,120 @@ std::string ClientOnDisplay::capture(const std::string& name, int left, int top,
                std::to_string(origin_.x + left) + "+" + std::to_string(origin_.y + top) + " +repage " + path,
            30);
     return path;
+}
+
+void ClientOnDisplay::close_window()
+{
+    Display* display = XOpenDisplay(x_.display().c_str());
+    if (display == nullptr || window_.empty()) return;
+    const auto target = static_cast<::Window>(std::stoul(window_));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, target, False, NoEventMask, &event);
+    XCloseDisplay(display);  // sends what is queued
+}
+
+std::optional<int> ClientOnDisplay::wait_for_exit(std::chrono::milliseconds limit)
+{
+    return x_.wait_for_end(program_, limit);
+}
+
+std::string ClientOnDisplay::error_output() const { return file_text(error_file_); }
+
+bool ClientOnDisplay::program_left_running() const
+{
+    // The client runs in a process group of its own (XSession); wine's process for
+    // marvoli.exe is the one started, or one of its group.
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (process_group_of(file_text(entry.path() / "stat")) != program_) continue;
+        std::string command = file_text(entry.path() / "cmdline");
+        if (command.find("marvoli") != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string ClientOnDisplay::class_pattern() const { return under_wine() ? wine_window_class : "'^marvoli$'"; }
+
+std::optional<int> ClientOnDisplay::start_again(std::chrono::milliseconds limit)
+{
+    const pid_t second = x_.start(command_, new_error_file());
+    if (second <= 0) return std::nullopt;
+    return x_.wait_for_end(second, limit);
+}
+
+void ClientOnDisplay::start_anew(const std::map<std::string, std::string>& environment)
+{
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    window_.clear();
+    error_file_ = new_error_file();
+    program_ = x_.start(command_, error_file_);
+    if (program_ <= 0) failure_ = "the client did not start";
+}
+
+std::string ClientOnDisplay::cover_window()
+{
+    const std::string geometry = std::to_string(size_.x) + "x" + std::to_string(size_.y) + "+" +
+                                 std::to_string(origin_.x) + "+" + std::to_string(origin_.y);
+    // Under wine a Windows program's window, since wine stacks its own windows.
+    if (under_wine()) {
+        if (x_.start({"/bin/bash", MARVOLI_WINE_RUN, "notepad"}) <= 0) return {};
+        return first_line(trimmed(x_.run("xdotool search --sync --onlyvisible --classname '^notepad\\.exe$'", 60)));
+    }
+    if (x_.start({"xlogo", "-geometry", geometry}) <= 0) return {};
+    return first_line(trimmed(x_.run("xdotool search --sync --onlyvisible --classname '^xlogo$'", 20)));
+}
+
+bool ClientOnDisplay::stacked_above(const std::string& other) const
+{
+    Display* display = XOpenDisplay(x_.display().c_str());
+    if (display == nullptr) return false;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    // Bottom first.
+    int client_at = -1, other_at = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (std::to_string(children[i]) == window_) client_at = static_cast<int>(i);
+        if (std::to_string(children[i]) == other) other_at = static_cast<int>(i);
+    }
+    if (children != nullptr) XFree(children);
+    XCloseDisplay(display);
+    return client_at >= 0 && other_at >= 0 && client_at > other_at;
+}
+
+int ClientOnDisplay::visible_windows() const
+{
+    std::istringstream windows(x_.run("xdotool search --onlyvisible --classname " + class_pattern()));
+    int count = 0;
+    for (std::string id; std::getline(windows, id);) count += !id.empty();
+    return count;
+}
+
+std::string ClientOnDisplay::find_start_notice(int seconds)
+{
+    if (under_wine()) return visible_window_named("Marvoli", seconds, true);
+    return first_line(trimmed(x_.run("xdotool search --sync --onlyvisible --classname '^marvoli-start$'", seconds)));
+}
+
+std::string ClientOnDisplay::visible_window_named(const std::string& caption, int seconds, bool whole)
+{
+    // Under wine every window of the program has the program's class: the caption tells them apart.
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);;) {
+        std::istringstream ids(x_.run("xdotool search --onlyvisible --classname " + class_pattern()));
+        for (std::string id; std::getline(ids, id);) {
+            if (id.empty()) continue;
+            const std::string name = trimmed(x_.run("xdotool getwindowname " + id));
+            if (whole ? name == caption : name.starts_with(caption)) return id;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return {};
+        x_.run("sleep 0.1");
+    }
 }

@@ -8,8 +8,13 @@
 // under wine (in WINEPREFIX, else a prefix of its own in the build tree), so
 // that the same checks hold the Windows program to the same behaviour.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/png_decode.h"
 #include "tests/client/x_session.h"
@@ -21,8 +26,12 @@ struct ScreenPoint {
 class ClientOnDisplay {
 public:
     // Starts Xvfb and the client; `environment` is set for the client (and kept
-    // in this process's environment for the run).
-    explicit ClientOnDisplay(const std::map<std::string, std::string>& environment = {});
+    // in this process's environment for the run). Without `wait_for_window`,
+    // find_window() is left to the caller.
+    explicit ClientOnDisplay(const std::map<std::string, std::string>& environment = {}, bool wait_for_window = true);
+
+    // Waits for the client's main window (by its caption) and notes its place; false when it never maps.
+    bool find_window();
 
     // Empty when the client's window is up; else what went wrong.
     const std::string& failure() const { return failure_; }
@@ -42,6 +51,29 @@ public:
     // Closes the message box as its button does.
     void close_message_box(const std::string& box);
     bool under_wine() const { return !windows_client_.empty(); }
+    // Closes the window as a window manager's close box does (WM_DELETE_WINDOW).
+    void close_window();
+    // The program's exit status once it has ended, waiting up to `limit` for it; none while it runs.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds limit);
+    // What the program wrote to its error output (wine's crash report included).
+    std::string error_output() const;
+    // Whether a process of the program (the client, or wine's process that runs it) is still there.
+    bool program_left_running() const;
+    // Starts the program a second time, as the first one is, and waits up to
+    // `limit` for that one to end: its exit status, none while it runs.
+    std::optional<int> start_again(std::chrono::milliseconds limit);
+    // Once the program has ended: starts it anew on the same display with
+    // `environment` set too, without waiting for its window (find_window()).
+    void start_anew(const std::map<std::string, std::string>& environment);
+    // Maps another program's window over the client's (xlogo; under wine, wine's
+    // notepad); its id, empty if it never maps.
+    std::string cover_window();
+    // Whether the client's window lies above `other` in the display's stacking order.
+    bool stacked_above(const std::string& other) const;
+    // The visible start notice's id, waiting up to `seconds` for it; empty if none shows.
+    std::string find_start_notice(int seconds = 20);
+    // How many visible windows the program has.
+    int visible_windows() const;
     // The whole screen, decoded; saved as <screenshot folder>/<name>.png.
     RgbaImage screenshot(const std::string& name);
     // A window-relative rectangle of the screen, saved as <name>.png; its path.
@@ -49,8 +81,16 @@ public:
 
 private:
     void focus_for_keys();
+    // The pattern of the program's X window class, for xdotool.
+    std::string class_pattern() const;
+    // A visible window of the program whose caption begins with `caption` (is
+    // `caption`, when `whole`), waiting up to `seconds`; empty if none shows.
+    std::string visible_window_named(const std::string& caption, int seconds, bool whole = false);
 
     XSession x_;
+    std::vector<std::string> command_;
+    pid_t program_ = -1;
+    std::string error_file_;
     std::string windows_client_;
     std::string window_;
     ScreenPoint origin_{0, 0};

@@ -223,7 +223,9 @@ TEST_P(AnswerTable, StarAndPiggy)
             EXPECT_EQ(window->messages[0].text, no_such_code + "\r\n");
             EXPECT_EQ(window->messages[0].title, std::optional<std::string>("提示"));
         } else {
-            events = {Event::append, Event::message};
+            // No usable answer: the box, then the same as the box's last line.
+            lines.push_back(prefix + "接口失效，请等待恢复！\r\n");
+            events = {Event::append, Event::message, Event::append};
             ASSERT_EQ(window->messages.size(), 1u);
             EXPECT_EQ(window->messages[0].text, "接口失效，请等待恢复！");
             EXPECT_EQ(window->messages[0].title, std::nullopt);
@@ -247,8 +249,10 @@ TEST_P(AnswerTable, Panda)
     std::string message;  // the line after "* "
     if (c.success) message = c.picture ? "获取二维码成功，请在180秒内使用微信扫码登录" : "二维码获取失败，请重新获取！";
     if (code == "NOSUCHCODE") message = no_such_code;
-    EXPECT_EQ(lines_of(C::编辑框_返回数据_熊猫),
-              (std::vector<std::string>{"* 正在请求获取二维码中...\r\n", "* " + message + "\r\n"}));
+    std::vector<std::string> lines{"* 正在请求获取二维码中...\r\n", "* " + message + "\r\n"};
+    // No usable answer: a last line that says so under the empty message line.
+    if (!c.success && code != "NOSUCHCODE") lines.push_back("* 接口失效，请等待恢复！\r\n");
+    EXPECT_EQ(lines_of(C::编辑框_返回数据_熊猫), lines);
     EXPECT_TRUE(window->messages.empty());
     ASSERT_FALSE(window->pictures.empty());
     EXPECT_EQ(window->pictures.front(), RecordingWindow::start_picture);
@@ -349,6 +353,8 @@ TEST_F(HandlersWithSim, TrailingLineBreaksAndBlanksOfAFetchedCodeAreRemoved)
     }
 }
 
+const std::string claim_image_failure_line = "* 右侧二维码加载失败，请稍后重新点击【获取权限码】！\r\n";
+
 TEST_F(HandlersWithSim, NoCodeShowsTheMessageThenTheManualClaimImage)
 {
     // The image comes over HTTPS signed by the simulator's own CA, trusted
@@ -385,10 +391,12 @@ TEST_F(HandlersWithSim, TheManualClaimImageNeedsATrustedCertificate)
     click(C::按钮_获取权限码_熊猫);
 
     ASSERT_EQ(window->messages.size(), 1u);
-    // No image: the page keeps the start picture, without caption.
+    // No image: the page keeps the start picture, without caption, and its box
+    // says that the picture the message points at could not be had.
     EXPECT_EQ(window->pictures, std::vector<Bytes>{RecordingWindow::start_picture});
     EXPECT_EQ(window->picture_caption, "");
-    EXPECT_TRUE(window->appends.empty());
+    EXPECT_EQ(window->appends,
+              (std::vector<RecordingWindow::Append>{{C::编辑框_返回数据_熊猫, claim_image_failure_line}}));
 }
 
 }  // namespace

@@ -260,16 +260,37 @@ TEST_F(HandlersOnTheWire, NoAnswerAtAll)
         EXPECT_EQ(message.text, "接口失效，请等待恢复！");
         EXPECT_EQ(message.title, std::nullopt);
     }
+    // Each box ends in the failure, not in the line that said a code was coming.
     const std::vector<RecordingWindow::Append> expected{
         {C::编辑框_返回数据_星星, "* 正在获取二维码请等待...\r\n"},
+        {C::编辑框_返回数据_星星, "* 接口失效，请等待恢复！\r\n"},
         {C::编辑框_返回数据_小猪, "* 正在请求获取二维码中...\r\n"},
+        {C::编辑框_返回数据_小猪, "Ps：接口失效，请等待恢复！\r\n"},
         {C::编辑框_返回数据_熊猫, "* 正在请求获取二维码中...\r\n"},
         {C::编辑框_返回数据_熊猫, "* \r\n"},
+        {C::编辑框_返回数据_熊猫, "* 接口失效，请等待恢复！\r\n"},
     };
     EXPECT_EQ(window.appends, expected);
     // Each attempt put the start picture back, and nothing else came.
     EXPECT_EQ(window.pictures, std::vector<Bytes>(3, RecordingWindow::start_picture));
     EXPECT_EQ(window.busy_waits, 4);
+}
+
+// With the distributor and the image both down, the message still points at a
+// code on the right: the page's box says that the picture could not be had,
+// after the message, and the start picture stays.
+TEST_F(HandlersOnTheWire, NoDistributorAndNoClaimImage)
+{
+    click(C::按钮_获取权限码_星星);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].text, "获取权限码失败！请使用微信扫右侧二维码进入手动领取权限码！");
+    EXPECT_EQ(window.pictures, std::vector<Bytes>{RecordingWindow::start_picture});
+    const std::vector<RecordingWindow::Append> expected{
+        {C::编辑框_返回数据_星星, "* 右侧二维码加载失败，请稍后重新点击【获取权限码】！\r\n"}};
+    EXPECT_EQ(window.appends, expected);
+    using Event = RecordingWindow::Event;
+    EXPECT_EQ(window.events, (std::vector<Event>{Event::message, Event::picture, Event::append}));
+    EXPECT_TRUE(window.disabled.empty());  // the user may try again
 }
 
 // A distributor that drips its answer at 2 bytes per second (its body 200 s in all) is

@@ -2,15 +2,22 @@
 // caption, shows the start picture in the picture box, the left buttons
 // switch pages, and the button of the page on show, alone, looks selected.
 // Checked on screenshots, pixel by pixel. And with notices of every size the
-// window comes up, shows the notice and still answers.
+// window comes up, shows the notice and still answers. Closing the window ends
+// the program cleanly.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <thread>
+#include <utility>
 
 #include "client/window/main_window_layout.h"
 #include "client/window/start_picture.h"
@@ -36,6 +43,16 @@ double share(const RgbaImage& shot, ScreenPoint window_origin, int left, int top
             hits += test(p[0], p[1], p[2]);
         }
     return static_cast<double>(hits) / (width * height);
+}
+
+// The lines of an error output that are not the client's own notes ("marvoli: ...").
+std::string lines_not_the_programs_own(const std::string& output)
+{
+    std::string others;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("marvoli: ")) others += line + "\n";
+    return others;
 }
 
 bool white(int r, int g, int b) { return r > 240 && g > 240 && b > 240; }
@@ -115,26 +132,30 @@ TEST_F(ClientOnScreen, MapsWithCaptionStartPictureAndSwitchesPages)
     EXPECT_EQ(client.size().x, main_window_width);
     EXPECT_EQ(client.size().y, main_window_height);
 
-    const RgbaImage first = client.screenshot("client_start");
-    ASSERT_FALSE(first.empty());
-    ASSERT_GE(first.width, origin.x + main_window_width);
-
     // The picture box (21, 21 in the group box at 492, 14; 220 x 230) shows the
-    // 200 x 200 start picture centred: every opaque pixel of it is on screen.
+    // 200 x 200 start picture centred: every opaque pixel of it is on screen,
+    // once the window has painted after it mapped.
     const auto bytes = start_picture_png();
     const RgbaImage picture = decode_png_rgba(Bytes(bytes.begin(), bytes.end()));
     ASSERT_EQ(picture.width, 200);
     const ScreenPoint picture_origin{origin.x + 492 + 21 + 10, origin.y + 14 + 21 + 15};
+    RgbaImage first;
     int opaque = 0, matching = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x) {
-            const auto* want = &picture.pixels[(y * 200 + x) * 4];
-            if (want[3] != 255) continue;
-            ++opaque;
-            const auto* got = &first.pixels[((picture_origin.y + y) * first.width + picture_origin.x + x) * 4];
-            matching +=
-                std::abs(got[0] - want[0]) <= 8 && std::abs(got[1] - want[1]) <= 8 && std::abs(got[2] - want[2]) <= 8;
-        }
+    for (int attempt = 0; attempt < 20 && (opaque == 0 || matching <= opaque * 99 / 100); ++attempt) {
+        first = client.screenshot("client_start");
+        ASSERT_FALSE(first.empty());
+        ASSERT_GE(first.width, origin.x + main_window_width);
+        opaque = matching = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const auto* want = &picture.pixels[(y * 200 + x) * 4];
+                if (want[3] != 255) continue;
+                ++opaque;
+                const auto* got = &first.pixels[((picture_origin.y + y) * first.width + picture_origin.x + x) * 4];
+                matching += std::abs(got[0] - want[0]) <= 8 && std::abs(got[1] - want[1]) <= 8 &&
+                            std::abs(got[2] - want[2]) <= 8;
+            }
+    }
     ASSERT_GT(opaque, 10000);
     EXPECT_GT(matching, opaque * 99 / 100) << matching << " of " << opaque << " opaque pixels match";
 
@@ -163,6 +184,116 @@ TEST_F(ClientOnScreen, MapsWithCaptionStartPictureAndSwitchesPages)
     for (int page : {1, 2}) {
         const RgbaImage shot = after_click(left_button(page), "client_page_" + std::to_string(page));
         EXPECT_EQ(selected_left_button(shot, origin), page);
+    }
+}
+
+// By the keys alone: the focus is in the first page's access-code box at start,
+// Tab passes the fetch button, the region list and the three modes (one stop)
+// to 按钮_获取二维码_熊猫, whose Space asks for a mode in a message box; once
+// the box is closed, the focus is back on the button.
+TEST_F(ClientOnScreen, TheKeysAloneReachTheQrButtonAndKeepTheFocus)
+{
+    client.type("AC");
+    client.key("Tab Tab Tab Tab space");
+    const std::string box = client.find_message_box();
+    ASSERT_FALSE(box.empty()) << "Space on the QR button opened no message box";
+    client.close_message_box(box);
+    client.key("space");
+    const std::string again = client.find_message_box();
+    EXPECT_FALSE(again.empty()) << "the focus did not come back to the QR button";
+    if (!again.empty()) client.close_message_box(again);
+}
+
+// A second start of the same program in the same folder opens no window: it
+// brings the first one's forward (here from under another program's window)
+// and ends with status 0, the first one running on.
+TEST_F(ClientOnScreen, ASecondStartBringsTheFirstWindowForwardAndEnds)
+{
+    const std::string cover = client.cover_window();
+    ASSERT_FALSE(cover.empty()) << "the covering window never mapped";
+    ASSERT_FALSE(client.stacked_above(cover));
+    const std::optional<int> second = client.start_again(std::chrono::seconds(30));
+    ASSERT_TRUE(second.has_value()) << "the second start still runs";
+    EXPECT_EQ(*second, 0);
+    EXPECT_EQ(client.visible_windows(), 1);
+    EXPECT_FALSE(client.wait_for_exit(std::chrono::milliseconds(0)).has_value()) << "the first client ended";
+    // The request reaches the first client's event loop in its own time.
+    bool raised = false;
+    for (int attempt = 0; attempt < 100 && !raised; ++attempt) {
+        raised = client.stacked_above(cover);
+        if (!raised) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(raised) << "the first window stayed under the other program's";
+}
+
+// While a slow app-init answer keeps the main window back, a start notice
+// shows that the program started; it goes once the main window is up.
+TEST_F(ClientOnScreen, ASlowAppInitShowsAStartNoticeUntilTheWindowIsUp)
+{
+    // The same display, one client at a time (under wine every display would
+    // share the prefix's one server and session).
+    client.close_window();
+    ASSERT_TRUE(client.wait_for_exit(std::chrono::seconds(30)).has_value());
+    std::promise<void> answer_now;
+    std::shared_future<void> answer_allowed = answer_now.get_future().share();
+    LoopbackServer slow_app_init(
+        [answer_allowed](const std::string&, int) {
+            answer_allowed.wait();
+            return ScriptedReply{ok_answer(R"({"code":1,"data":{"version":"2.02","notice":""}})")};
+        },
+        "127.0.20.7");
+    // The server's thread is let go whatever the test found.
+    bool answered = false;
+    const auto answer = [&] {
+        if (!std::exchange(answered, true)) answer_now.set_value();
+    };
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } answer_at_end{answer};
+
+    ClientOnDisplay& slow = client;
+    slow.start_anew({{"MARVOLI_APP_INIT_URL", slow_app_init.base_url() + "/api/app/appinit/"}});
+    ASSERT_EQ(slow.failure(), "");
+
+    EXPECT_FALSE(slow.find_start_notice(60).empty()) << "nothing showed while the app-init answer was awaited";
+    answer();
+    ASSERT_TRUE(slow.find_window()) << slow.failure();
+    bool notice_gone = false;
+    for (int attempt = 0; attempt < 30 && !notice_gone; ++attempt) notice_gone = slow.find_start_notice(1).empty();
+    EXPECT_TRUE(notice_gone) << "the start notice stayed after the main window came";
+}
+
+// Closing the window, on any page, by its close box or (under wine, which
+// handles the keys itself) Alt+F4, ends the program with status 0, without a
+// word on its error output (a sanitizer's report, wine's crash report) and
+// without a process left behind. The fixture's client is the first case.
+TEST_F(ClientOnScreen, ClosingTheWindowEndsTheProgramCleanly)
+{
+    struct Case {
+        int page;
+        bool alt_f4;
+    };
+    constexpr std::array<Case, 3> cases{{{0, false}, {1, true}, {4, false}}};
+    for (const Case& closing : cases) {
+        SCOPED_TRACE("page " + std::to_string(closing.page) + (closing.alt_f4 ? ", Alt+F4" : ", close box"));
+        std::optional<ClientOnDisplay> fresh;
+        if (&closing != &cases.front()) {
+            fresh.emplace(std::map<std::string, std::string>{
+                {"MARVOLI_APP_INIT_URL", app_init.base_url() + "/api/app/appinit/"}});
+            ASSERT_EQ(fresh->failure(), "");
+        }
+        ClientOnDisplay& program = fresh ? *fresh : client;
+        if (closing.page != 0) program.click(left_button(closing.page));
+        if (closing.alt_f4 && program.under_wine())
+            program.key("alt+F4");
+        else
+            program.close_window();
+        const std::optional<int> status = program.wait_for_exit(std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value()) << "the program still runs after its window was closed";
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(lines_not_the_programs_own(program.error_output()), "");
+        EXPECT_FALSE(program.program_left_running());
     }
 }
 

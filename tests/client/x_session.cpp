@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -15,7 +16,7 @@
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& argv, int keep_fd = -1)
+pid_t spawn(const std::vector<std::string>& argv, int keep_fd = -1, const std::string& error_file = {})
 {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
@@ -24,6 +25,10 @@ pid_t spawn(const std::vector<std::string>& argv, int keep_fd = -1)
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);
+    if (!error_file.empty()) {
+        const int errors = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errors >= 0) ::dup2(errors, 2);
+    }
     for (int fd = 3; fd < 1024; ++fd)
         if (fd != keep_fd && fd != 2) ::close(fd);
     std::vector<char*> args;
@@ -82,13 +87,28 @@ void XSession::stop(pid_t pid)
     stop_process(pid);
 }
 
-pid_t XSession::start(const std::vector<std::string>& argv)
+pid_t XSession::start(const std::vector<std::string>& argv, const std::string& error_file)
 {
     if (display_.empty()) return -1;
     ::setenv("DISPLAY", display_.c_str(), 1);
-    const pid_t pid = spawn(argv);
+    const pid_t pid = spawn(argv, -1, error_file);
     if (pid > 0) programs_.push_back(pid);
     return pid;
+}
+
+std::optional<int> XSession::wait_for_end(pid_t pid, std::chrono::milliseconds limit)
+{
+    if (std::find(programs_.begin(), programs_.end(), pid) == programs_.end()) return std::nullopt;
+    for (const auto deadline = std::chrono::steady_clock::now() + limit;;) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            std::erase(programs_, pid);
+            if (WIFEXITED(status)) return WEXITSTATUS(status);
+            return 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 std::string XSession::run(const std::string& command, int seconds) const

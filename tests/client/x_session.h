@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,13 @@ public:
 
     const std::string& display() const { return display_; }
 
-    // Starts a program with DISPLAY set to this session; its pid, or -1.
-    pid_t start(const std::vector<std::string>& argv);
+    // Starts a program with DISPLAY set to this session; its pid, or -1. Its
+    // error output goes to `error_file` when one is named, else to this program's.
+    pid_t start(const std::vector<std::string>& argv, const std::string& error_file = {});
+    // The exit status of a program that start() began, once it has ended (128 +
+    // the signal's number when a signal ended it); none when it still runs after
+    // `limit`. An ended program is forgotten.
+    std::optional<int> wait_for_end(pid_t pid, std::chrono::milliseconds limit);
     // Stops a program that start() began, and forgets it (its pid may be reused later).
     void stop(pid_t pid);
     // Runs a command (through the shell, with DISPLAY set) under a time limit; its output.
