@@ -3,17 +3,19 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file/file_system_path.h"
+
 namespace fs = std::filesystem;
 
 bool make_program_executable(const std::string& path)
 {
     std::error_code error;
-    fs::perms mode = fs::status(path, error).permissions() & fs::perms::mask;
+    fs::perms mode = fs::status(file_system_path(path), error).permissions() & fs::perms::mask;
     if (error) return false;
     // Whoever may read the program may run it.
     if ((mode & fs::perms::owner_read) != fs::perms::none) mode |= fs::perms::owner_exec;
     if ((mode & fs::perms::group_read) != fs::perms::none) mode |= fs::perms::group_exec;
     if ((mode & fs::perms::others_read) != fs::perms::none) mode |= fs::perms::others_exec;
-    fs::permissions(path, mode, fs::perm_options::replace, error);
+    fs::permissions(file_system_path(path), mode, fs::perm_options::replace, error);
     return !error;
 }

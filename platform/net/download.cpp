@@ -195,6 +195,7 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
             options.progress(count, total);
         }
     };
+    request->keep_going = options.keep_going;
     request->total_timeout_ms = options.total_timeout_ms;
     const auto started = std::chrono::steady_clock::now();
     const ExchangeResult result = run_exchange(*request);
