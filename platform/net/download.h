@@ -26,6 +26,8 @@ inline constexpr std::int32_t download_ok = 0;
 inline constexpr std::int32_t download_failed = static_cast<std::int32_t>(0x800C0008);
 // The download's overall deadline (FileDownloadOptions::total_timeout_ms) passed.
 inline constexpr std::int32_t download_timed_out = static_cast<std::int32_t>(0x800C000B);
+// The caller stopped the download (FileDownloadOptions::keep_going).
+inline constexpr std::int32_t download_stopped = static_cast<std::int32_t>(0x80004004);
 
 // Called on the downloading thread (the caller's) whenever the count of received
 // bytes or the expected total (0 while unknown) changes, and once more with the
@@ -65,7 +67,7 @@ struct FileDownloadOptions {
     // Asked while the body is awaited and arrives (at every progress report
     // and, while nothing comes, at least every second; possibly from a thread
     // of the download's own, so it must be safe to call from any thread);
-    // false stops the transfer: the download ends with download_failed soon
+    // false stops the transfer: the download ends with download_stopped soon
     // after and leaves `path` as it was. Not asked once the body has arrived.
     std::function<bool()> keep_going;
 };

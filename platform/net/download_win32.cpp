@@ -586,6 +586,9 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
     if (callback.timed_out()) {
         return download_timed_out;
     }
+    if (callback.stopped()) {
+        return download_stopped;
+    }
     if (FAILED(result) || callback.too_large() || callback.too_many_redirects() || callback.status() != 200 ||
         has_content_encoding(callback.header_block())) {
         return download_failed;
