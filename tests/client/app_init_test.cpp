@@ -289,6 +289,11 @@ struct UpdaterHandOffCase {
     bool signed_update;  // the settings carry the simulator's update_public_key
 };
 
+void PrintTo(const UpdaterHandOffCase& c, std::ostream* out)
+{
+    *out << "\"" << c.name << "\" in \"" << c.folder << "\"" << (c.signed_update ? ", signed" : "");
+}
+
 class HandOffToTheUpdater : public AppInitTest, public ::testing::WithParamInterface<UpdaterHandOffCase> {};
 
 // The value of `key` in the settings file the simulator wrote; empty when it has none.

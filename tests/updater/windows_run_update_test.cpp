@@ -137,6 +137,11 @@ struct ChineseFolderCase {
     bool with_digest;         // the answer carries data.sha256
 };
 
+void PrintTo(const ChineseFolderCase& c, std::ostream* out)
+{
+    *out << "\"" << c.target_utf8 << "\"" << (c.with_digest ? " with data.sha256" : " without data.sha256");
+}
+
 class ChineseFolder : public WorkerTest, public ::testing::WithParamInterface<ChineseFolderCase> {
 protected:
     void SetUp() override
