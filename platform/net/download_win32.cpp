@@ -467,9 +467,9 @@ private:
 // Cancels the bind when its deadline passes or the caller stops it, from a
 // thread of its own: a server that has gone silent sends no notification that
 // could check either. The caller's wish is looked at every fifth of a second.
-class DeadlineWatch {
+class BindWatch {
 public:
-    explicit DeadlineWatch(DownloadCallback& callback)
+    explicit BindWatch(DownloadCallback& callback)
     {
         if (!callback.has_stop_condition()) {
             return;
@@ -493,7 +493,7 @@ public:
             }
         });
     }
-    ~DeadlineWatch()
+    ~BindWatch()
     {
         {
             std::lock_guard lock(mutex_);
@@ -504,8 +504,8 @@ public:
             thread_.join();
         }
     }
-    DeadlineWatch(const DeadlineWatch&) = delete;
-    DeadlineWatch& operator=(const DeadlineWatch&) = delete;
+    BindWatch(const BindWatch&) = delete;
+    BindWatch& operator=(const BindWatch&) = delete;
 
 private:
     std::mutex mutex_;
@@ -578,7 +578,7 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
     DeleteUrlCacheEntryW(wide_url.c_str());
     HRESULT result = S_OK;
     {
-        const DeadlineWatch watch(callback);
+        const BindWatch watch(callback);
         result = URLDownloadToFileW(nullptr, wide_url.c_str(), temporary.path().c_str(), 0, &callback);
     }
     cache_file.remove();
