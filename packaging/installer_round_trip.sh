@@ -31,11 +31,8 @@ shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Marvol
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Marvoli'
 
 # Wine keeps its own logs and caches in the prefix; the installer writes none of these.
-# The platform's internet cache gets its folders at the first download of any
-# program (the updater's goes through it, and leaves no entry of its own there).
 snapshot() {
-  (cd "$prefix/drive_c" && find . \( -type f -o -type d \) ! -path './windows/*' ! -path '*/Temp/*' \
-    ! -path '*/INetCache/*' | sort)
+  (cd "$prefix/drive_c" && find . \( -type f -o -type d \) ! -path './windows/*' ! -path '*/Temp/*' | sort)
 }
 snapshot >"$prefix/before"
 
