@@ -1,6 +1,5 @@
 #include "client/app_init.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -41,13 +40,6 @@ void add_update_log_line(MainWindow& window, std::string_view line)
 }
 
 }  // namespace
-
-bool is_newer_version(std::string_view own, std::string_view announced)
-{
-    return std::lexicographical_compare(own.begin(), own.end(), announced.begin(), announced.end(), [](char a, char b) {
-        return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
-    });
-}
 
 UpdaterFolderReader replace_updater_folder(UpdaterFolderReader reader)
 {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "client/window/main_window.h"
+#include "common/install/release_version.h"  // is_newer_version
 
 enum class AppInitOutcome {
     client_goes_on,
@@ -23,10 +24,6 @@ enum class AppInitOutcome {
 // after a failed update (MARVOLI_SKIP_UPDATE=1), and with a message box when
 // the updater could not be started.
 AppInitOutcome run_app_init(MainWindow& window);
-
-// True when `announced` sorts after `own` byte by byte (unsigned; a proper
-// prefix sorts first): versions are compared as texts, not as numbers.
-bool is_newer_version(std::string_view own, std::string_view announced);
 
 // The folder in which the client looks for the updater, as a file-system path:
 // the client's own folder. Tests point it at a folder of their own.

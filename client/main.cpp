@@ -6,6 +6,7 @@
 
 #include "client/client_state.h"
 #include "client/clock_speed.h"
+#include "client/self_check.h"
 #include "client/skin/skin.h"
 #include "client/window/fltk_main_window.h"
 #include "client/window/main_window_layout.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
         std::fputs(layout_listing().c_str(), stdout);
         return 0;
     }
+    // The check an updater runs on a new build before it installs it.
+    if (asks_for_self_check(argc, argv)) return run_self_check();
     // The display first, while this is the only thread (see ui_start).
     ui_start();
     std::atexit(release_client_state);

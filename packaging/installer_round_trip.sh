@@ -31,8 +31,12 @@ shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Marvol
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Marvoli'
 
 # Wine keeps its own logs and caches in the prefix; the installer writes none of these.
+# Wine's Internet cache keeps its folders and index once the client has made a
+# request; what the client left cached would be a file in those folders, which
+# does count.
 snapshot() {
-  (cd "$prefix/drive_c" && find . \( -type f -o -type d \) ! -path './windows/*' ! -path '*/Temp/*' | sort)
+  (cd "$prefix/drive_c" && find . \( -type f -o -type d \) ! -path './windows/*' ! -path '*/Temp/*' \
+    ! \( -type d -path '*/INetCache/*' \) ! -path '*/INetCache/Content.IE5/index.dat' | sort)
 }
 snapshot >"$prefix/before"
 

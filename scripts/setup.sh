@@ -17,6 +17,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   # real windows and servers on this machine
   xvfb xdotool x11-apps zbar-tools imagemagick fonts-wqy-microhei wrk curl openssl
+  # on-screen benchmarks: clicks injected with XTest (bench/client)
+  libxtst-dev
   # the Windows installers (packaging/)
   nsis
   # the format check (scripts/check_format.sh)

@@ -34,4 +34,11 @@ if [[ ! -e $ready_mark ]]; then
   fi
   exec 9>&-
 fi
+# A program that crashes ends at once, with wine's report on stderr, instead of
+# waiting in wine's crash dialog (the updater's tests run crashing builds).
+crash_mark=$WINEPREFIX/.marvoli-no-crash-dialog
+if [[ ! -e $crash_mark ]]; then
+  "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 &&
+    touch "$crash_mark"
+fi
 exec "$wine" "$@"

@@ -50,7 +50,8 @@ void handle_app_init(const httplib::Request& req, httplib::Response& res, SimCon
                     {"notice", context.options.notice},
                     {"updateurl", has_update ? context.http_base + "/update/file" : ""},
                     {"sha256", context.update_sha256},
-                    {"signature", context.update_signature.signature}}}};
+                    {"statement", context.update_signature.statement},
+                    {"statement_signature", context.update_signature.signature}}}};
     }
     send_with_fault(res, std::move(answer), fault, context.style, context.stop);
 }

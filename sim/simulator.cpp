@@ -85,7 +85,9 @@ bool Simulator::load_update_file(std::string& error)
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(context_.update_bytes.data()), context_.update_bytes.size(), digest);
     context_.update_sha256 = hex_text(digest, sizeof digest);
-    return sign_update_file(context_.update_bytes, context_.update_signature, error);
+    const UpdateStatement statement{options_.update_name, options_.version, context_.update_bytes.size(),
+                                    context_.update_sha256};
+    return sign_update_statement(statement, context_.update_signature, error);
 }
 
 void Simulator::configure(Listener& listener)

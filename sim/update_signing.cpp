@@ -17,8 +17,9 @@ struct ContextFree {
 
 }  // namespace
 
-bool sign_update_file(const std::string& bytes, UpdateSignature& result, std::string& error)
+bool sign_update_statement(const UpdateStatement& statement, UpdateSignature& result, std::string& error)
 {
+    const std::string bytes = update_statement_text(statement);
     std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
     std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
     Bytes public_key(32);
@@ -29,12 +30,13 @@ bool sign_update_file(const std::string& bytes, UpdateSignature& result, std::st
         EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
         EVP_DigestSign(context.get(), signature.data(), &signature_length,
                        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1) {
-        error = "cannot sign the update file (OpenSSL Ed25519)";
+        error = "cannot sign the update statement (OpenSSL Ed25519)";
         return false;
     }
     public_key.resize(public_length);
     signature.resize(signature_length);
     result.public_key = base64_encode(public_key);
+    result.statement = base64_encode(bytes);
     result.signature = base64_encode(signature);
     return true;
 }

@@ -6,7 +6,9 @@
 #include "platform/base/base64.h"
 #include "platform/crypto/ed25519.h"
 #include "platform/crypto/sha256.h"
-#include "platform/file/mapped_file.h"
+#include "updater/refusal_note.h"
+#include "updater/statement_check.h"
+#include "updater/trial_run.h"
 
 namespace {
 
@@ -28,37 +30,38 @@ struct DownloadVerifier::Digest {
 DownloadVerifier::DownloadVerifier(DownloadExpectations expected, InstallLatch* latch)
     : expected_(std::move(expected)), latch_(latch), digest_(std::make_unique<Digest>())
 {
+    forget_refusal();
 }
 
 DownloadVerifier::~DownloadVerifier() = default;
 
 void DownloadVerifier::observe(const char* data, std::size_t length)
 {
-    if (expected_.sha256.empty()) return;
+    if (expected_.sha256.empty() && expected_.public_key.empty()) return;
     digest_->sha256.update(data, length);
 }
 
 bool DownloadVerifier::accepts(const ArrivedFile& file)
 {
-    return meets_expectations(file) && (latch_ == nullptr || latch_->claim_install());
+    // The trial comes before the latch: an update cancelled while its build
+    // is on trial is still cancelled.
+    return meets_expectations(file) && (!expected_.trial_run || staged_program_passes_trial(file.path)) &&
+           (latch_ == nullptr || latch_->claim_install());
 }
 
 bool DownloadVerifier::meets_expectations(const ArrivedFile& file)
 {
     if (file.size == 0 || file.size > update_size_cap) return false;
     const bool digest_checked = !expected_.sha256.empty();
-    if (digest_checked && !same_hex(sha256_hex(digest_->sha256.finish()), expected_.sha256)) return false;
-    const bool signature_checked = !expected_.public_key.empty();
-    if (signature_checked) {
-        if (expected_.signature.empty()) return false;
-        const MappedFile content(file.path);
-        if (content.size() != file.size ||
-            !ed25519_signature_valid(reinterpret_cast<const char*>(content.data()), content.size(), expected_.signature,
-                                     expected_.public_key))
-            return false;
-    }
+    const bool statement_checked = !expected_.public_key.empty();
+    const std::string digest = digest_checked || statement_checked ? sha256_hex(digest_->sha256.finish()) : "";
+    if (digest_checked && !same_hex(digest, expected_.sha256)) return false;
+    if (statement_checked && !statement_vouches_for({expected_.statement, expected_.statement_signature,
+                                                     expected_.public_key, expected_.name, expected_.version},
+                                                    file.size, digest))
+        return false;
     const bool whole = file.announced_length && *file.announced_length == file.size;
-    return whole || digest_checked || signature_checked;
+    return whole || digest_checked || statement_checked;
 }
 
 bool ed25519_signature_valid(const char* message, std::size_t length, std::string_view signature_base64,

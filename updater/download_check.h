@@ -1,9 +1,9 @@
 #pragma once
 // Checks of a downloaded program before it is put in place: that it arrived
-// whole, its SHA-256 as the app-init answer states it, and an Ed25519 signature
-// over its bytes when the updater has been given a public key to trust. The
-// file is never held in memory: the digest is taken while the body streams,
-// and the signature is checked over the file mapped from disk.
+// whole, its SHA-256 as the app-init answer states it, the publisher's signed
+// statement about it when the updater has been given a public key to trust
+// (updater/statement_check.h), and its trial run. The file is never held in
+// memory: the digest is taken while the body streams.
 
 #include <atomic>
 #include <cstdint>
@@ -14,9 +14,13 @@
 #include "platform/net/download.h"
 
 struct DownloadExpectations {
-    std::string sha256;      // data.sha256: hex digest; empty: not checked
-    std::string signature;   // data.signature: base64 signature over the file's bytes
-    std::string public_key;  // the update_public_key setting; empty: no signature required
+    std::string sha256;               // data.sha256: hex digest; empty: not checked
+    std::string statement_signature;  // data.statement_signature: base64 signature over the statement
+    std::string public_key;           // the update_public_key setting; empty: no statement required
+    bool trial_run = false;           // the file must pass the client's check mode (updater/trial_run.h)
+    std::string statement;            // data.statement: base64 of the signed update statement
+    std::string name;                 // the stem the file is saved under (UTF-8), which the statement must name
+    std::string version;              // data.version, which the statement must carry
 };
 
 // The largest program an update may bring.
@@ -59,13 +63,13 @@ public:
 
     // True when the arrived file may replace the program. It must hold at least
     // one byte and meet every given expectation: its digest equals `sha256`
-    // (either letter case), and with a public key given, `signature` is present
-    // and valid for that key (a public key that is not base64 of 32 bytes is a
+    // (either letter case), and with a public key given, the signed statement
+    // vouches for it (a public key that is not base64 of 32 bytes is a
     // failure, not a reason to skip the check). Besides, it must be known whole:
     // either its size equals the announced Content-Length, or a digest or a
-    // signature was checked. A body that ended with the connection and was
-    // checked by nothing is not installed. Last, the latch (if any) must be
-    // claimed.
+    // statement was checked. A body that ended with the connection and was
+    // checked by nothing is not installed. With trial_run it must then pass
+    // its trial run, and last, the latch (if any) must be claimed.
     bool accepts(const ArrivedFile& file);
 
 private:

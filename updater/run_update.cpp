@@ -15,6 +15,7 @@
 #include "updater/client_restart.h"
 #include "updater/download_check.h"
 #include "updater/download_status_callback.h"
+#include "updater/refusal_note.h"
 #include "updater/staged_download.h"
 #include "updater/update_state.h"
 #include "updater/update_window.h"
@@ -79,6 +80,20 @@ bool wait_until_target_is_free(UpdateWindow& window, const std::string& notice)
     window.set_caption("正在更新...");
     window.set_label(notice);
     return true;
+}
+
+// What the download must meet: the answer's digest, with a public key the
+// publisher's statement about this name and version, and the trial run of
+// the new client before it replaces the old one.
+DownloadExpectations expectations_of(const JsonDocument& answer)
+{
+    DownloadExpectations expected{answer.get_text("data.sha256"), answer.get_text("data.statement_signature"),
+                                  update_public_key};
+    expected.trial_run = true;
+    expected.statement = answer.get_text("data.statement");
+    expected.name = gbk_to_utf8(target_name);
+    expected.version = answer.get_text("data.version");
+    return expected;
 }
 
 }  // namespace
@@ -165,7 +180,7 @@ void run_update(UpdateWindow& window)
         return;
     }
 
-    download_expectations = {answer.get_text("data.sha256"), answer.get_text("data.signature"), update_public_key};
+    download_expectations = expectations_of(answer);
     if (!download_file(update_url, update_target_path(), &window, true)) {
         if (install_latch.is_cancelled()) {
             report_cancelled(window);
@@ -174,7 +189,9 @@ void run_update(UpdateWindow& window)
         // A server known only through ca_file cannot be reached by this platform's file download: say so.
         if (!net_file_downloads_trust_extra_ca && !net_extra_ca_file().empty() && http_scheme_length(update_url) == 8)
             window.set_label(notice + "\r\n\r\n" + std::string(ca_file_not_for_downloads));
-        report_failure(window, download_status.load() == download_timed_out ? update_timed_out : update_failed);
+        const std::string_view failure =
+            download_status.load() == download_timed_out ? update_timed_out : update_failed;
+        report_failure(window, refusal_text().value_or(std::string(failure)));
         return;
     }
     offer_client(window, "更新成功！是否现在打开新版软件？", false);

@@ -43,6 +43,8 @@ std::size_t parse_and_read(const Case& c)
     return seen;
 }
 
+constexpr int parses_per_reading = 8;
+
 // Nanoseconds per parse: the fastest of five rounds of about `seconds` / 5 each.
 double nanoseconds_per_parse(const Case& c, double seconds)
 {
@@ -53,9 +55,11 @@ double nanoseconds_per_parse(const Case& c, double seconds)
         long long count = 0;
         const Clock::time_point start = Clock::now();
         Clock::time_point now = start;
+        // The clock is read once per batch: under wine a reading costs about 70 ns
+        // (20 ns on Linux), a twentieth of a small answer's parse.
         while (now - start < round_length) {
-            observed += parse_and_read(c);
-            ++count;
+            for (int i = 0; i < parses_per_reading; ++i) observed += parse_and_read(c);
+            count += parses_per_reading;
             now = Clock::now();
         }
         const double each = std::chrono::duration<double, std::nano>(now - start).count() / static_cast<double>(count);

@@ -13,6 +13,10 @@
 // the engine.
 void start_skin(bool load_engine);
 
+// True when the engine is loaded and has the three exports the window's
+// creation calls (the client's check mode asks).
+bool skin_engine_loaded();
+
 struct ApplySkinOptions {
     // The fourth SkinH_AdjustAero value of both calls; 6 when left out.
     std::optional<std::int32_t> aero_level = std::nullopt;

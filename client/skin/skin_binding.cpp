@@ -64,6 +64,12 @@ void load_skin_engine(std::span<const unsigned char> image)
     client_module->load(image, 0, 0);
 }
 
+bool skin_engine_loaded()
+{
+    return engine_export("SkinH_AttachRes") != 0 && engine_export("SkinH_AdjustAero") != 0 &&
+           engine_export("SkinH_SetAero") != 0;
+}
+
 void skin_attach_res(std::span<const unsigned char> data, std::string_view password, std::int32_t a, std::int32_t b,
                      std::int32_t c)
 {

@@ -78,6 +78,7 @@ std::string node_as_text(const JsonValue* node, bool as_json)
     } else {
         detail::write_plain_text(*node, out);
     }
+    if (detail::ascii_without_zero(out)) return out;
     detail::restore_backslashes(out);
     return detail::unicode_to_text(std::move(out));
 }

@@ -42,6 +42,23 @@ std::string non_ascii_to_text(std::string_view utf8)
 
 }  // namespace
 
+bool ascii_without_zero(std::string_view text)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, high_bits = 0x8080808080808080ULL;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        // Without high bits in the word, subtracting 1 from each byte sets a high bit only where a byte is zero.
+        if (((word | (word - ones)) & high_bits) != 0) return false;
+    }
+    for (; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == 0 || byte >= 0x80) return false;
+    }
+    return true;
+}
+
 std::string text_to_unicode(std::string_view text)
 {
     text = up_to_first_zero(text);

@@ -16,6 +16,12 @@ std::string unicode_to_text(std::string_view utf8);
 // Moves instead of copying when the text is ASCII.
 std::string unicode_to_text(std::string&& utf8);
 
+// True when every byte is ASCII and none is zero: such a text is the same in
+// UTF-8 and GBK, holds no placeholder and is not cut. One pass over words, in
+// place of a byte search for each case: the C library's searches are byte
+// loops under wine (memchr over 40 KB: 9 us there, 0.15 us with glibc).
+bool ascii_without_zero(std::string_view text);
+
 // A GBK argument (read up to its first zero byte) as UTF-8, copied only when it
 // is not plain ASCII.
 class UnicodeArgument {

@@ -318,7 +318,10 @@ TEST_P(HandOffToTheUpdater, WritesExactlyTheNamedFile)
     if (!param.folder.empty()) updater_folder_for_test = client_folder.path() + "/" + param.folder;
     const fs::path folder = fs::u8path(updater_folder_for_test);
     fs::create_directories(folder);
-    const std::string new_client = "the new client for " + param.name;
+    // A build that passes the updater's trial run, with a tail of its own.
+    std::ifstream build(TRIAL_BUILD_PASSES_PATH, std::ios::binary);
+    const std::string new_client =
+        std::string(std::istreambuf_iterator<char>(build), {}) + "the new client for " + param.name;
     std::ofstream(fs::u8path(state.path()) / "new-build", std::ios::binary) << new_client;
     start_sim("2.03", {"--update-name", param.name, "--update-file", state.path() + "/new-build", "--write-conf",
                        state.path() + "/sim.conf"});

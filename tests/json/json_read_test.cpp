@@ -100,7 +100,8 @@ TEST(JsonRead, GetTextByKind)
     JsonDocument document;
     ASSERT_TRUE(document.parse(R"({"n":2.50,"h":100,"neg":-1,"z":-0,"big":1e21,"small":1e-7,"t":true,"f":false,)"
                                R"("o":{"x":1},"a":[1,"a",null],"nest":[1,[2,3],null],"oa":[{},[]],"nul":null,)"
-                               R"("s":"星星清粉","e":""})"));
+                               R"("s":"星星清粉","e":"","cut":"0123456789\u0000after","cut_short":"ab\u0000c",)"
+                               R"("ascii":"0123456789abcdef"})"));
     struct Case {
         const char* path;
         const char* text;
@@ -124,6 +125,10 @@ TEST(JsonRead, GetTextByKind)
         {"missing.deeper", "", ""},
         {"s", "星星清粉", "\"星星清粉\""},
         {"e", "", "\"\""},
+        // A text ends at its first zero byte, wherever it lies among the words read at once.
+        {"cut", "0123456789", "\"0123456789\\u0000after\""},
+        {"cut_short", "ab", "\"ab\\u0000c\""},
+        {"ascii", "0123456789abcdef", "\"0123456789abcdef\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -68,8 +68,10 @@ TEST_F(ClientRestart, AfterARefusedNameTheUsualClientRuns)
 
 TEST_F(ClientRestart, AfterASuccessTheNewClientRunsAsUsual)
 {
+    // It passes the trial run without a trace, and notes a real start.
     new_program =
-        "#!/bin/sh\nprintf 'new client:%s' \"${MARVOLI_SKIP_UPDATE-unset}\" > \"$(dirname \"$0\")/started\"\n";
+        "#!/bin/sh\n[ \"$1\" = --self-check ] && exit 0\nprintf 'new client:%s' \"${MARVOLI_SKIP_UPDATE-unset}\" > "
+        "\"$(dirname \"$0\")/started\"\n";
     offer(FileServing::whole);
     run_update(window);
     EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});

@@ -47,7 +47,7 @@ protected:
         run_directory = folder.path();
         target_name = "marvoli";
         write_whole_file(target(), old_program, 0755);
-        new_program = distinct_bytes(3 * 1024 * 1024 + 17, 1);
+        new_program = passing_build(3 * 1024 * 1024 + 17, 1);
         update_cancelled.store(false);
         update_settled.store(false);
     }

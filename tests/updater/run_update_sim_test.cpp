@@ -19,7 +19,7 @@ class RunUpdateWithSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        new_program = distinct_bytes(512 * 1024, 7);
+        new_program = passing_build(512 * 1024, 7);
         write_whole_file(scratch.path() + "/new-build", new_program);
         const std::string conf = scratch.path() + "/marvoli.conf";
         ASSERT_TRUE(sim.start(sim_args("127.0.21.2", state.path(),
@@ -57,7 +57,7 @@ TEST_F(RunUpdateWithSim, KeyOfAnotherPublisherRefusesTheFile)
 {
     update_public_key = new_signing_key().public_key_base64;
     run_update(window);
-    EXPECT_EQ(window.messages(), std::vector<std::string>{"更新失败！请联系管理员"});
+    EXPECT_EQ(window.messages(), std::vector<std::string>{"更新失败！新版软件没有有效的签名声明，已保留原来的软件。"});
     EXPECT_EQ(read_whole_file(folder.path() + "/marvoli"), "old");
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/net/download.h"
@@ -244,57 +245,116 @@ TEST_F(RunUpdateTest, Sha256MismatchFailsAndKeepsTheOldProgram)
     expect_failure_with_old_file_intact();
 }
 
-struct SignatureCase {
-    const char* name;
-    bool key_set;
-    enum { none, valid, other_bytes, other_key, not_base64 } signature;
-    bool accepted;
+// With a public key, the publisher signs a statement of the name, version,
+// length and digest; the updater holds each field against the download and
+// the answer. Every refused case keeps the old client byte for byte.
+struct StatementCase {
+    const char* name = "";
+    bool key_set = true;
+    bool signed_by_publisher = true;  // else by another key
+    bool sent = true;                 // data.statement and its signature in the answer
+    std::string announced_version = "2.03";
+    std::string stated_name = "marvoli";
+    std::string stated_version = "2.03";
+    long length_change = 0;        // added to the file's length in the statement
+    bool digest_of_other = false;  // the statement's digest is another file's
+    bool crlf_lines = false;
+    std::string refusal = "";  // empty: installed
 };
 
-void PrintTo(const SignatureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StatementCase& c, std::ostream* out) { *out << c.name; }
 
-class Signature : public RunUpdateTest, public ::testing::WithParamInterface<SignatureCase> {};
+std::string refused_with(const std::string& reason) { return "更新失败！" + reason + "，已保留原来的软件。"; }
 
-TEST_P(Signature, IsRequiredAndCheckedOnlyWithAPublicKey)
+class Statement : public RunUpdateTest, public ::testing::WithParamInterface<StatementCase> {};
+
+TEST_P(Statement, IsSignedAndMatchesTheDownloadAndTheAnswer)
 {
+    const StatementCase& c = GetParam();
     const SigningKey publisher = new_signing_key();
     const SigningKey stranger = new_signing_key();
-    if (GetParam().key_set) update_public_key = publisher.public_key_base64;
-    std::string signature;
-    switch (GetParam().signature) {
-    case SignatureCase::none: break;
-    case SignatureCase::valid: signature = signature_base64(publisher, new_program); break;
-    case SignatureCase::other_bytes: signature = signature_base64(publisher, new_program.substr(1)); break;
-    case SignatureCase::other_key: signature = signature_base64(stranger, new_program); break;
-    case SignatureCase::not_base64: signature = "not a signature"; break;
-    }
-    offer(FileServing::whole, signature.empty() ? "" : "," + member("signature", signature));
-    run_update(window);
-    if (GetParam().accepted) {
-        expect_success();
+    if (c.key_set) update_public_key = publisher.public_key_base64;
+    const std::string end = c.crlf_lines ? "\r\n" : "\n";
+    const std::string statement = "marvoli update statement 1" + end + "name " + c.stated_name + end + "version " +
+                                  c.stated_version + end + "length " +
+                                  std::to_string(static_cast<long>(new_program.size()) + c.length_change) + end +
+                                  "sha256 " + sha256_hex(c.digest_of_other ? new_program + "x" : new_program) + end;
+    std::string members = member("version", c.announced_version) + "," + member("name", "marvoli") + "," +
+                          member("notice", notice_utf8) + "," + member("updateurl", server.file_url());
+    if (c.sent) {
+        members +=
+            "," + member("statement", base64_of(statement)) + "," +
+            member("statement_signature", signature_base64(c.signed_by_publisher ? publisher : stranger, statement));
     } else {
-        expect_failure_with_old_file_intact();
+        // Only the form of older releases: a signature over the file alone.
+        members += "," + member("signature", signature_base64(publisher, new_program));
     }
+    server.set_file(new_program);
+    server.set_app_init_answer(answer_with(members));
+    run_update(window);
+    if (c.refusal.empty()) {
+        expect_success();
+        return;
+    }
+    EXPECT_EQ(window.messages(), std::vector<std::string>{refused_with(c.refusal)});
+    EXPECT_EQ(read_whole_file(target()), old_program);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"marvoli"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Signature,
-                         ::testing::Values(SignatureCase{"valid", true, SignatureCase::valid, true},
-                                           SignatureCase{"missing", true, SignatureCase::none, false},
-                                           SignatureCase{"over_other_bytes", true, SignatureCase::other_bytes, false},
-                                           SignatureCase{"by_another_key", true, SignatureCase::other_key, false},
-                                           SignatureCase{"not_base64", true, SignatureCase::not_base64, false},
-                                           SignatureCase{"no_key_ignores_a_bad_one", false, SignatureCase::other_key,
-                                                         true},
-                                           SignatureCase{"no_key_no_signature", false, SignatureCase::none, true}),
+const StatementCase statement_cases[] = {
+    {.name = "correct"},
+    {.name = "for_the_same_version", .announced_version = "2.02", .stated_version = "2.02"},
+    {.name = "no_key_needs_none", .key_set = false, .sent = false},
+    {.name = "file_signature_only", .sent = false, .refusal = "新版软件没有有效的签名声明"},
+    {.name = "by_another_key", .signed_by_publisher = false, .refusal = "新版软件没有有效的签名声明"},
+    {.name = "downgrade",
+     .announced_version = "1.99",
+     .stated_version = "1.99",
+     .refusal = "不允许降级（no downgrade）：新版本低于当前版本 2.02"},
+    {.name = "another_name", .stated_name = "marvoli-beta", .refusal = "签名声明的文件名与本次更新不符"},
+    {.name = "another_length", .length_change = 1, .refusal = "签名声明的长度与下载的文件不符"},
+    {.name = "another_file", .digest_of_other = true, .refusal = "签名声明的校验值与下载的文件不符"},
+    {.name = "version_not_announced", .stated_version = "2.04", .refusal = "签名声明的版本与服务器公布的版本不符"},
+    {.name = "crlf_lines", .crlf_lines = true, .refusal = "新版软件的签名声明格式不对"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Statement, ::testing::ValuesIn(statement_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The publisher's way in the README: the key, the statement and its signature
+// made with the openssl command line alone.
+TEST_F(RunUpdateTest, AStatementSignedWithTheOpensslCommandLineInstalls)
+{
+    ScratchFolder publisher;
+    write_whole_file(publisher.path() + "/new-build", new_program);
+    const std::string script = "cd '" + publisher.path() + "' && " + R"sh(
+        openssl genpkey -algorithm ed25519 -out publisher.pem &&
+        openssl pkey -in publisher.pem -pubout -outform DER | tail -c 32 | openssl base64 -A > public_key &&
+        printf 'marvoli update statement 1\nname %s\nversion %s\nlength %s\nsha256 %s\n' marvoli 2.03 \
+          "$(wc -c < new-build)" "$(openssl dgst -sha256 -r new-build | cut -d' ' -f1)" > statement.txt &&
+        openssl base64 -A -in statement.txt > statement &&
+        openssl pkeyutl -sign -inkey publisher.pem -rawin -in statement.txt | openssl base64 -A > statement_signature)sh";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    update_public_key = read_whole_file(publisher.path() + "/public_key");
+    offer(FileServing::whole,
+          "," + member("statement", read_whole_file(publisher.path() + "/statement")) + "," +
+              member("statement_signature", read_whole_file(publisher.path() + "/statement_signature")));
+    run_update(window);
+    expect_success();
+}
 
 TEST_F(RunUpdateTest, PublicKeyThatIsNoKeyRefusesEveryDownload)
 {
     const SigningKey publisher = new_signing_key();
     update_public_key = publisher.public_key_base64.substr(0, 40);
-    offer(FileServing::whole, "," + member("signature", signature_base64(publisher, new_program)));
+    const std::string statement = "marvoli update statement 1\nname marvoli\nversion 2.03\nlength " +
+                                  std::to_string(new_program.size()) + "\nsha256 " + sha256_hex(new_program) + "\n";
+    offer(FileServing::whole, "," + member("statement", base64_of(statement)) + "," +
+                                  member("statement_signature", signature_base64(publisher, statement)));
     run_update(window);
-    expect_failure_with_old_file_intact();
+    EXPECT_EQ(window.messages(), std::vector<std::string>{refused_with("新版软件没有有效的签名声明")});
+    EXPECT_EQ(read_whole_file(target()), old_program);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"marvoli"});
 }
 
 }  // namespace

@@ -116,9 +116,11 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
     namespace fs = std::filesystem;
     fs::copy_file(MARVOLI_CLIENT_PATH, install.path() + "/marvoli");
     fs::copy_file(MARVOLI_UPDATER_PATH, install.path() + "/update");
-    // A script that says it ran, then stops before the bulk that makes the download take a while.
+    // A script that passes the trial run, says when it ran for real, then stops
+    // before the bulk that makes the download take a while.
     const std::string new_program =
-        "#!/bin/sh\ntouch \"$(dirname \"$0\")/new-client-started\"\nexit 0\n" + distinct_bytes(3 * 1024 * 1024, 3);
+        "#!/bin/sh\n[ \"$1\" = --self-check ] && exit 0\ntouch \"$(dirname \"$0\")/new-client-started\"\nexit 0\n" +
+        distinct_bytes(3 * 1024 * 1024, 3);
     write_whole_file(scratch.path() + "/new-build", new_program);
     ASSERT_TRUE(sim.start(sim_args(
         "127.0.21.3", state.path(),
@@ -217,7 +219,7 @@ protected:
         std::filesystem::copy_file(MARVOLI_UPDATER_PATH, install.path() + "/update");
         write_whole_file(old_client(), old_client_script, 0755);
         old_bytes = old_client_script;
-        new_program = distinct_bytes(2 * 1024 * 1024, 5);
+        new_program = passing_build(2 * 1024 * 1024, 5);
         ::setenv("MARVOLI_APP_INIT_URL", server.app_init_url().c_str(), 1);
         ::setenv("MARVOLI_APP_KEY", "updaterkeyfortheworker123", 1);
     }

@@ -57,6 +57,13 @@ std::string distinct_bytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
+std::string passing_build(std::size_t size, unsigned seed)
+{
+    std::string build = read_whole_file(TRIAL_BUILD_PASSES_PATH);
+    if (build.size() < size) build += distinct_bytes(size - build.size(), seed);
+    return build;
+}
+
 std::string sha256_hex(const std::string& bytes)
 {
     unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -78,6 +85,11 @@ SigningKey new_signing_key()
     EVP_PKEY_get_raw_private_key(key.get(), private_bytes, &private_length);
     EVP_PKEY_get_raw_public_key(key.get(), public_bytes, &public_length);
     return {std::string(reinterpret_cast<char*>(private_bytes), private_length), base64(public_bytes, public_length)};
+}
+
+std::string base64_of(const std::string& bytes)
+{
+    return base64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 std::string signature_base64(const SigningKey& key, const std::string& message)

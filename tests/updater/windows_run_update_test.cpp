@@ -21,6 +21,7 @@
 #include "common/text/encoding.h"
 #include "platform/net/net_settings.h"
 #include "tests/updater/loopback_file_server_win32.h"
+#include "tests/updater/other_machine_build.h"
 #include "tests/updater/recording_update_window.h"
 #include "tests/updater/windows_test_files.h"
 #include "updater/download_status_callback.h"
@@ -89,7 +90,8 @@ protected:
         return names;
     }
 
-    const std::string new_client = std::string(256 * 1024, 'n') + "version 2.03";
+    // A build that passes the trial run, with bytes of its own past its image.
+    std::string new_client = read_file(own_folder() / "trial_build_passes.exe") + std::string(256 * 1024, 'n');
     fs::path folder;
     RecordingUpdateWindow window;
 };
@@ -204,6 +206,63 @@ TEST_F(WorkerTest, AFailedUpdateStartsTheOldClientWithoutHandOff)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(read_file(started), "1");
     EXPECT_EQ(window.ended(), 1);
+}
+
+// The trial run before the install: builds that crash, hang, fail, are no
+// program or are for another machine are refused, and the old client and its
+// folder stay as they were; the real client passes and is installed.
+struct RefusedBuild {
+    const char* name;
+    std::string (*build)();
+    std::string refusal;  // the start of the failure text
+};
+
+std::string trial_build(const char* kind)
+{
+    return read_file(own_folder() / (std::string("trial_build_") + kind + ".exe"));
+}
+std::string refused(const std::string& reason) { return "更新失败！新版软件" + reason; }
+
+const RefusedBuild refused_builds[] = {
+    {"crashes", [] { return trial_build("crashes"); }, refused("试运行时崩溃（代码 0xC000001D）")},
+    {"hangs", [] { return trial_build("hangs"); }, refused("试运行 10 秒未结束")},
+    {"fails", [] { return trial_build("fails"); }, refused("试运行失败（退出码 1）")},
+    {"not_a_program", [] { return std::string("this is a page of text, not a program\r\n"); },
+     refused("无法在本机运行")},
+    {"other_machine", [] { return for_another_machine(trial_build("passes")); }, refused("无法在本机运行")},
+};
+
+class TrialRun : public WorkerTest, public ::testing::WithParamInterface<RefusedBuild> {};
+
+TEST_P(TrialRun, RefusesTheBuildAndKeepsTheOldClient)
+{
+    new_client = GetParam().build();
+    const auto server = serve(sha256_hex(new_client));
+    run_update(window);
+    ASSERT_EQ(window.messages().size(), 1u);
+    const std::string shown = window.messages().front();
+    EXPECT_TRUE(shown.starts_with(GetParam().refusal)) << shown;
+    EXPECT_TRUE(shown.ends_with("已保留原来的软件。")) << shown;
+    EXPECT_EQ(window.questions(), std::vector<std::string>{restart_question});
+    EXPECT_EQ(read_file(folder / "marvoli.exe"), old_client);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"marvoli.conf", "marvoli.exe"})) << "the staged build was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, TrialRun, ::testing::ValuesIn(refused_builds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The real client reads its settings, loads its skin engine and builds its
+// window in check mode.
+TEST_F(WorkerTest, TheRealClientPassesItsTrialAndIsInstalled)
+{
+    new_client = read_file(own_folder().parent_path().parent_path() / "client" / "marvoli.exe");
+    ASSERT_FALSE(new_client.empty());
+    const auto server = serve(sha256_hex(new_client));
+    run_update(window);
+    EXPECT_TRUE(window.messages().empty());
+    EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});
+    EXPECT_TRUE(read_file(folder / "marvoli.exe") == new_client);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"marvoli.conf", "marvoli.exe"}));
 }
 
 // Waits for what the recording window shows; false after a minute.
