@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/install/update_target.h"
+#include "platform/file/file_system_path.h"
 #include "platform/shell/shell.h"
 #include "updater/run_update.h"
 #include "updater/update_state.h"
@@ -13,7 +14,7 @@ std::string client_to_start()
     if (is_plain_update_stem(target_name)) {
         const std::string target = update_target_path();
         std::error_code error;
-        if (std::filesystem::is_regular_file(target, error)) return target;
+        if (std::filesystem::is_regular_file(file_system_path(target), error)) return target;
     }
     return run_directory + "/" + std::string(client_program_stem) + std::string(executable_suffix);
 }

@@ -3,13 +3,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file/file_system_path.h"
+
 namespace fs = std::filesystem;
 
 bool make_program_executable(const std::string& utf8_path)
 {
-    // The updater's paths are UTF-8; a plain std::string would be read in the
-    // machine's ANSI code page on Windows, which misses a Chinese name.
-    const fs::path path(std::u8string(utf8_path.begin(), utf8_path.end()));
+    // A plain std::string would be read in the C library's code page on
+    // Windows, which misses a Chinese name.
+    const fs::path path = file_system_path(utf8_path);
     std::error_code error;
     fs::perms mode = fs::status(path, error).permissions() & fs::perms::mask;
     if (error) return false;

@@ -28,9 +28,10 @@ constexpr std::string_view update_cancelled_caption = "已取消更新";
 constexpr std::string_view ca_file_not_for_downloads =
     "注意：本平台的文件下载不使用 ca_file 设置，HTTPS 下载地址的证书须由系统信任。";
 
-// A download the user cancelled may still be under way (a held connection ends
-// only with its deadline): it can no longer put anything in place, and the
-// next download waits for it to end.
+// A download the user cancelled stops by itself soon after (the cancel stops
+// the transfer), but not at once: the platform's download may still read what
+// is arriving. The worker does not wait for it; it can no longer put anything
+// in place, and the next download waits for it to end.
 std::thread abandoned_download;
 constexpr std::string_view update_timed_out = "更新失败！下载超时，请稍后再试";
 

@@ -29,7 +29,7 @@ bool download_file(std::string_view url, std::string_view path, UpdateWindow* pr
 // The routine of the download thread (download_url into download_path).
 void download_worker();
 
-// When the user cancels, download_file returns at once and leaves a download
-// that is still under way to end by itself (it can no longer put anything in
-// place). Waits for such a download to end; the next download_file does too.
+// When the user cancels, download_file returns at once; the cancel stops the
+// transfer, which ends shortly after by itself (it can no longer put anything
+// in place). Waits for such a download to end; the next download_file does too.
 void wait_for_abandoned_download();

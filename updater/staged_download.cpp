@@ -2,6 +2,7 @@
 
 #include "platform/net/download.h"
 #include "updater/program_file.h"
+#include "updater/update_state.h"
 
 long update_download_deadline_ms = update_download_deadline_default_ms;
 
@@ -19,10 +20,10 @@ std::int32_t staged_download(const std::string& url, const std::string& target, 
         .size_cap = update_size_cap,
         .total_timeout_ms = update_download_deadline_ms,
         .on_data = [&verifier](const char* data, std::size_t length) { verifier.observe(data, length); },
-        .accept =
-            [&verifier](const ArrivedFile& file) {
-                return verifier.accepts(file) && make_program_executable(file.path);
-            }};
+        .accept = [&verifier](
+                      const ArrivedFile& file) { return verifier.accepts(file) && make_program_executable(file.path); },
+        // The user's cancel stops the transfer itself, not only its outcome.
+        .keep_going = [] { return !install_latch.is_cancelled(); }};
     return download_to_file(url, target, options);
 }
 

@@ -21,6 +21,7 @@ extern long update_download_deadline_ms;
 // file and moves it over `target` (a file-system path). Returns 0 on success,
 // download_timed_out when update_download_deadline_ms passed first, otherwise
 // another failure code; then no staged file is left and `target` is as it was.
+// A cancel through install_latch stops the transfer itself.
 std::int32_t staged_download(const std::string& url, const std::string& target, DownloadStatusCallback& callback,
                              DownloadVerifier& verifier);
 

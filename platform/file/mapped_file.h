@@ -8,8 +8,7 @@
 
 class MappedFile {
 public:
-    // `path` is in the program's narrow form: the file system's UTF-8 names on
-    // Linux, the system's GBK text on Windows.
+    // `path` is a file-system path (file_system_path.h).
     // Empty when the file cannot be opened, is not a regular file, is empty
     // or cannot be mapped.
     explicit MappedFile(const std::string& path);

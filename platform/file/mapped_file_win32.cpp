@@ -26,7 +26,7 @@ struct MappedFile::Mapping {
 
 MappedFile::MappedFile(const std::string& path)
 {
-    const std::optional<std::u16string> wide = codepage_to_utf16(path, codepage_gbk);
+    const std::optional<std::u16string> wide = codepage_to_utf16(path, codepage_utf8);
     if (!wide || wide->empty()) return;
     // Others may read the file meanwhile but not change or remove it.
     const HandleCloser file{::CreateFileW(reinterpret_cast<const wchar_t*>(wide->c_str()), GENERIC_READ,

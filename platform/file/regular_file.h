@@ -16,8 +16,7 @@ struct RegularFileRead {
 };
 
 // Reads the file at `path` when it is a regular file of at most `max_bytes`.
-// `path` is in the program's narrow form: the file system's UTF-8 names on
-// Linux, the system's GBK text on Windows. Never waits for another program: a
+// `path` is a file-system path (file_system_path.h). Never waits for another program: a
 // FIFO is opened without blocking and refused.
 RegularFileRead read_regular_file(const std::string& path, std::size_t max_bytes);
 

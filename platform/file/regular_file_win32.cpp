@@ -22,7 +22,7 @@ struct HandleCloser {
 RegularFileRead read_regular_file(const std::string& path, std::size_t max_bytes)
 {
     using Failure = RegularFileRead::Failure;
-    const std::optional<std::u16string> wide = codepage_to_utf16(path, codepage_gbk);
+    const std::optional<std::u16string> wide = codepage_to_utf16(path, codepage_utf8);
     if (!wide || wide->empty()) return {Failure::missing, {}};
     const auto* name = reinterpret_cast<const wchar_t*>(wide->c_str());
     // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS; its attributes tell it apart.

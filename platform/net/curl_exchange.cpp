@@ -150,6 +150,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 int on_progress(void* user, curl_off_t download_total, curl_off_t download_now, curl_off_t, curl_off_t)
 {
     auto* state = static_cast<TransferState*>(user);
+    // Asked at every call, about once a second while nothing arrives; non-zero aborts.
+    if (state->request->keep_going && !state->request->keep_going()) {
+        return 1;
+    }
     if (state->redirect_answer) {
         return 0;
     }
@@ -158,7 +162,9 @@ int on_progress(void* user, curl_off_t download_total, curl_off_t download_now, 
     if (now != state->last_now || total != state->last_total) {
         state->last_now = now;
         state->last_total = total;
-        state->request->on_progress(now, total);
+        if (state->request->on_progress) {
+            state->request->on_progress(now, total);
+        }
     }
     return 0;
 }
@@ -370,7 +376,7 @@ void set_bounds_and_callbacks(CURL* curl, const ExchangeRequest& request, long t
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-    if (request.on_progress) {
+    if (request.on_progress || request.keep_going) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);

@@ -60,6 +60,9 @@ struct ExchangeRequest {
     // Progress (bytes received, total expected or 0), called on the calling thread.
     // The answers of redirects that are followed are not counted.
     std::function<void(std::uint64_t, std::uint64_t)> on_progress;
+    // Asked on the calling thread as the exchange runs (about once a second
+    // while nothing arrives); false aborts it as a transport failure.
+    std::function<bool()> keep_going;
     // Receives the body instead of the result's buffer when set; returns false to abort.
     // Bodies of redirects that are followed are not passed on.
     std::function<bool(const char*, std::size_t)> on_body;

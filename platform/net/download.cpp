@@ -195,6 +195,13 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
             options.progress(count, total);
         }
     };
+    bool stopped = false;
+    if (options.keep_going) {
+        request->keep_going = [&] {
+            stopped = stopped || !options.keep_going();
+            return !stopped;
+        };
+    }
     request->total_timeout_ms = options.total_timeout_ms;
     const auto started = std::chrono::steady_clock::now();
     const ExchangeResult result = run_exchange(*request);
@@ -202,6 +209,9 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
     // The exchange's own deadline counts whole milliseconds from a moment a
     // little later than `started`, so it can end a hair before the full time.
     constexpr long timer_slack_ms = 20;
+    if (stopped) {
+        return download_stopped;
+    }
     if (!result.transport_ok && options.total_timeout_ms > 0 &&
         std::chrono::steady_clock::now() - started >=
             std::chrono::milliseconds(std::max(0L, options.total_timeout_ms - timer_slack_ms))) {

@@ -26,16 +26,18 @@ inline constexpr std::int32_t download_ok = 0;
 inline constexpr std::int32_t download_failed = static_cast<std::int32_t>(0x800C0008);
 // The download's overall deadline (FileDownloadOptions::total_timeout_ms) passed.
 inline constexpr std::int32_t download_timed_out = static_cast<std::int32_t>(0x800C000B);
+// The caller stopped the download (FileDownloadOptions::keep_going).
+inline constexpr std::int32_t download_stopped = static_cast<std::int32_t>(0x80004004);
 
 // Called on the downloading thread (the caller's) whenever the count of received
 // bytes or the expected total (0 while unknown) changes, and once more with the
 // final count as both values when the download succeeded.
 using DownloadProgress = std::function<void(std::uint64_t count, std::uint64_t total)>;
 
-// Downloads `url` into the file `path` (a file-system path: UTF-8 on Windows). The data goes into a temporary file
-// beside it that replaces `path` only when the download succeeded, so a failed download leaves an existing file as it
-// was. The new file keeps the permissions of the file it replaces (new files get the usual default). Returns
-// download_ok or download_failed.
+// Downloads `url` into the file `path` (a file-system path, platform/file/file_system_path.h). The data goes into a
+// temporary file beside it that replaces `path` only when the download succeeded, so a failed download leaves an
+// existing file as it was. The new file keeps the permissions of the file it replaces (new files get the usual
+// default). Returns download_ok or download_failed.
 std::int32_t download_to_file(std::string_view url, std::string_view path, const DownloadProgress& progress = {});
 
 // What a download has put into its temporary file, for a caller that decides
@@ -62,6 +64,12 @@ struct FileDownloadOptions {
     // `path`; it may still change them. False fails the download and leaves `path`
     // as it was.
     std::function<bool(const ArrivedFile&)> accept;
+    // Asked while the body is awaited and arrives (at every progress report
+    // and, while nothing comes, at least every second; possibly from a thread
+    // of the download's own, so it must be safe to call from any thread);
+    // false stops the transfer: the download ends with download_stopped soon
+    // after and leaves `path` as it was. Not asked once the body has arrived.
+    std::function<bool()> keep_going;
 };
 
 // The same download with a size cap, a deadline, a view of the bytes and a last

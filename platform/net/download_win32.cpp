@@ -250,14 +250,23 @@ public:
     bool timed_out() const { return timed_out_.load(); }
     std::chrono::steady_clock::time_point deadline() const { return deadline_; }
 
-    // Cancels the bind once the deadline has passed; called from another thread
-    // while the transfer is silent and no notification comes to check it.
-    void cancel_at_deadline()
+    bool stopped() const { return stopped_.load(); }
+    bool has_stop_condition() const
+    {
+        return deadline_ != std::chrono::steady_clock::time_point::max() || options_.keep_going;
+    }
+    // Whether the caller wants the download to go on (options' keep_going).
+    bool caller_keeps_going() const { return !options_.keep_going || options_.keep_going(); }
+
+    // Cancels the bind once the deadline has passed (`timed_out`) or the caller
+    // stopped it; called from another thread while the transfer is silent and
+    // no notification comes to check it.
+    void cancel_from_watch(bool timed_out)
     {
         IBinding* binding = nullptr;
         {
             std::lock_guard lock(binding_mutex_);
-            timed_out_.store(true);
+            (timed_out ? timed_out_ : stopped_).store(true);
             binding = binding_;
             if (binding != nullptr) {
                 binding->AddRef();
@@ -312,6 +321,10 @@ public:
     {
         if (timed_out_.load() || std::chrono::steady_clock::now() >= deadline_) {
             timed_out_.store(true);
+            return E_ABORT;
+        }
+        if (stopped_.load() || (options_.keep_going && !options_.keep_going())) {
+            stopped_.store(true);
             return E_ABORT;
         }
         // Each hop of a redirect chain is a request of its own.
@@ -445,28 +458,42 @@ private:
     long requests_ = 0, redirects_ = 0;
     bool too_large_ = false;
     std::atomic<bool> timed_out_{false};
+    std::atomic<bool> stopped_{false};
     bool too_many_redirects_ = false;
     long status_ = 0;
     std::string header_block_;
 };
 
-// Cancels the bind when its deadline passes, from a thread of its own: a
-// server that has gone silent sends no notification that could check it.
-class DeadlineWatch {
+// Cancels the bind when its deadline passes or the caller stops it, from a
+// thread of its own: a server that has gone silent sends no notification that
+// could check either. The caller's wish is looked at every fifth of a second.
+class BindWatch {
 public:
-    explicit DeadlineWatch(DownloadCallback& callback)
+    explicit BindWatch(DownloadCallback& callback)
     {
-        if (callback.deadline() == std::chrono::steady_clock::time_point::max()) {
+        if (!callback.has_stop_condition()) {
             return;
         }
         thread_ = std::thread([this, &callback] {
+            constexpr auto stop_check_interval = std::chrono::milliseconds(200);
             std::unique_lock lock(mutex_);
-            if (!ended_changed_.wait_until(lock, callback.deadline(), [this] { return ended_; })) {
-                callback.cancel_at_deadline();
+            while (!ended_) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= callback.deadline()) {
+                    callback.cancel_from_watch(true);
+                    return;
+                }
+                if (!callback.caller_keeps_going()) {
+                    callback.cancel_from_watch(false);
+                    return;
+                }
+                const auto next =
+                    callback.deadline() - now < stop_check_interval ? callback.deadline() : now + stop_check_interval;
+                ended_changed_.wait_until(lock, next, [this] { return ended_; });
             }
         });
     }
-    ~DeadlineWatch()
+    ~BindWatch()
     {
         {
             std::lock_guard lock(mutex_);
@@ -477,8 +504,8 @@ public:
             thread_.join();
         }
     }
-    DeadlineWatch(const DeadlineWatch&) = delete;
-    DeadlineWatch& operator=(const DeadlineWatch&) = delete;
+    BindWatch(const BindWatch&) = delete;
+    BindWatch& operator=(const BindWatch&) = delete;
 
 private:
     std::mutex mutex_;
@@ -551,13 +578,16 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
     DeleteUrlCacheEntryW(wide_url.c_str());
     HRESULT result = S_OK;
     {
-        const DeadlineWatch watch(callback);
+        const BindWatch watch(callback);
         result = URLDownloadToFileW(nullptr, wide_url.c_str(), temporary.path().c_str(), 0, &callback);
     }
     cache_file.remove();
     DeleteUrlCacheEntryW(wide_url.c_str());
     if (callback.timed_out()) {
         return download_timed_out;
+    }
+    if (callback.stopped()) {
+        return download_stopped;
     }
     if (FAILED(result) || callback.too_large() || callback.too_many_redirects() || callback.status() != 200 ||
         has_content_encoding(callback.header_block())) {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-// Moves the file `staged` over `target` (both file-system paths, UTF-8), which
+// Moves the file `staged` over `target` (both file-system paths, platform/file/file_system_path.h), which
 // is replaced when it exists; the data is on disk when this returns true. While
 // `target` is held open by a program that forbids replacing it (a program file
 // that still runs), tries again for up to `locked_patience`. False when it

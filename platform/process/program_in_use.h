@@ -6,6 +6,6 @@
 #include <string>
 
 // True when a process other than this one runs the program file at `path` (a
-// file-system path: UTF-8 on Linux, the system's GBK text on Windows). A
+// file-system path, platform/file/file_system_path.h). A
 // missing file is not in use.
 bool program_in_use(const std::string& path);

@@ -11,7 +11,7 @@
 // runs it (or holds it open otherwise, which equally stops the replacement).
 bool program_in_use(const std::string& path)
 {
-    const std::optional<std::u16string> wide = codepage_to_utf16(path, codepage_gbk);
+    const std::optional<std::u16string> wide = codepage_to_utf16(path, codepage_utf8);
     if (!wide || wide->empty()) return false;
     const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(wide->c_str()), GENERIC_WRITE, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

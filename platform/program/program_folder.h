@@ -5,6 +5,6 @@
 #include <string>
 
 // The folder of the running program's file, without a trailing separator (the
-// root stays "/"); on Windows in the system's GBK text. Empty when the system
-// does not say.
+// root stays "/"), as a file-system path (platform/file/file_system_path.h).
+// Empty when the system does not say.
 std::string running_program_folder();

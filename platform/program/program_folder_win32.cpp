@@ -13,5 +13,5 @@ std::string running_program_folder()
     path.resize(length);
     const auto separator = path.find_last_of(u"\\/");
     if (separator == std::u16string::npos) return {};
-    return utf16_to_codepage(path.substr(0, separator), codepage_gbk).value_or(std::string());
+    return utf16_to_codepage(path.substr(0, separator), codepage_utf8).value_or(std::string());
 }

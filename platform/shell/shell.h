@@ -4,8 +4,7 @@
 
 #include <string_view>
 
-// Starts the program at `file` (a path in the program's narrow form: the file
-// system's UTF-8 names on Linux, the system's GBK text on Windows) with
+// Starts the program at `file` (a file-system path, platform/file/file_system_path.h) with
 // `parameters` (a GBK text) exactly as given, an empty text included, in the caller's working directory and
 // environment. Where programs take one command line the parameters follow the quoted program path on it unchanged;
 // elsewhere they are the program's one argument. Returns at once: true when the program was started, false when it

@@ -27,7 +27,7 @@ std::optional<std::wstring> to_wide(std::string_view text, std::uint32_t code_pa
 // starter understands.
 std::optional<std::wstring> program_path(std::string_view file)
 {
-    std::optional<std::wstring> path = to_wide(file, codepage_gbk);
+    std::optional<std::wstring> path = to_wide(file, codepage_utf8);
     if (!path || path->empty()) return std::nullopt;
     std::replace(path->begin(), path->end(), L'/', L'\\');
     return path;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-// Downloads `url` (a GBK text) into the file `path` (a file-system path, UTF-8), which is
+// Downloads `url` (a GBK text) into the file `path` (a file-system path, platform/file/file_system_path.h), which is
 // created or overwritten. `status_callback` is an object in the form of
 // bind_status_abi.h; the download calls its methods on this thread until it
 // returns. No bind flags are asked for; no copy stays in the internet cache,

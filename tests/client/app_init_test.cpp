@@ -283,28 +283,61 @@ int end_updater_at(const std::filesystem::path& program)
     return ended;
 }
 
-class HandOffToTheUpdater : public AppInitTest, public ::testing::WithParamInterface<std::string> {};
+struct UpdaterHandOffCase {
+    std::string name;    // data.name (UTF-8)
+    std::string folder;  // the client's folder under the scratch folder (UTF-8); "": the scratch folder itself
+    bool signed_update;  // the settings carry the simulator's update_public_key
+};
+
+void PrintTo(const UpdaterHandOffCase& c, std::ostream* out)
+{
+    *out << "\"" << c.name << "\" in \"" << c.folder << "\"" << (c.signed_update ? ", signed" : "");
+}
+
+class HandOffToTheUpdater : public AppInitTest, public ::testing::WithParamInterface<UpdaterHandOffCase> {};
+
+// The value of `key` in the settings file the simulator wrote; empty when it has none.
+std::string written_setting(const std::filesystem::path& conf, std::string_view key)
+{
+    std::ifstream file(conf, std::ios::binary);
+    const std::string prefix = std::string(key) + " = ";
+    for (std::string line; std::getline(file, line);)
+        if (line.starts_with(prefix)) return line.substr(prefix.size());
+    return {};
+}
 
 // The real client code hands the name to the real updater, started by the
 // shell: a Chinese name and one with a blank arrive whole, whatever the
-// machine's ANSI code page, and the updater writes exactly that file.
+// machine's ANSI code page, and the updater writes exactly that file, also
+// when its own folder has a Chinese name (a per-user install under a Chinese
+// user name) and when the file must carry a valid signature.
 TEST_P(HandOffToTheUpdater, WritesExactlyTheNamedFile)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::u8path(client_folder.path());
+    const UpdaterHandOffCase& param = GetParam();
+    if (!param.folder.empty()) updater_folder_for_test = client_folder.path() + "/" + param.folder;
+    const fs::path folder = fs::u8path(updater_folder_for_test);
+    fs::create_directories(folder);
     // A build that passes the updater's trial run, with a tail of its own.
     std::ifstream build(TRIAL_BUILD_PASSES_PATH, std::ios::binary);
     const std::string new_client =
-        std::string(std::istreambuf_iterator<char>(build), {}) + "the new client for " + GetParam();
+        std::string(std::istreambuf_iterator<char>(build), {}) + "the new client for " + param.name;
     std::ofstream(fs::u8path(state.path()) / "new-build", std::ios::binary) << new_client;
-    start_sim("2.03", {"--update-name", GetParam(), "--update-file", state.path() + "/new-build"});
+    start_sim("2.03", {"--update-name", param.name, "--update-file", state.path() + "/new-build", "--write-conf",
+                       state.path() + "/sim.conf"});
     fs::copy_file(MARVOLI_UPDATER_PATH, folder / "update.exe");
-    std::ofstream(folder / "marvoli.conf", std::ios::binary)
-        << "app_init_url = " << settings_for_test.app_init_url << "\napp_key = " << test_key << "\n";
+    std::ofstream conf(folder / "marvoli.conf", std::ios::binary);
+    conf << "app_init_url = " << settings_for_test.app_init_url << "\napp_key = " << test_key << "\n";
+    if (param.signed_update) {
+        const std::string key = written_setting(fs::u8path(state.path()) / "sim.conf", "update_public_key");
+        ASSERT_FALSE(key.empty()) << "the simulator wrote no update_public_key";
+        conf << "update_public_key = " << key << "\n";
+    }
+    conf.close();
 
     on_window_created(window, read_test_settings);
     ASSERT_EQ(program_end_calls, 1);
-    const fs::path target = folder / fs::u8path(GetParam() + ".exe");
+    const fs::path target = folder / fs::u8path(param.name + ".exe");
     std::string written;
     for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
          written != new_client && std::chrono::steady_clock::now() < deadline;) {
@@ -320,13 +353,17 @@ TEST_P(HandOffToTheUpdater, WritesExactlyTheNamedFile)
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
     std::vector<std::u8string> expected = {u8"marvoli.conf", u8"update.exe",
-                                           std::u8string(GetParam().begin(), GetParam().end()) + u8".exe"};
+                                           std::u8string(param.name.begin(), param.name.end()) + u8".exe"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, HandOffToTheUpdater,
-                         ::testing::Values(utf8(u8"新版"), "new client", utf8(u8"新版 客户端")),
+                         ::testing::Values(UpdaterHandOffCase{utf8(u8"新版"), "", false},
+                                           UpdaterHandOffCase{"new client", "", false},
+                                           UpdaterHandOffCase{utf8(u8"新版 客户端"), "", false},
+                                           UpdaterHandOffCase{"marvoli", utf8(u8"张三的 程序"), false},
+                                           UpdaterHandOffCase{utf8(u8"新版"), utf8(u8"张三的 程序"), true}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 #endif
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "platform/codepage/codepage.h"
+#include "platform/file/file_system_path.h"
 #include "platform/file/mapped_file.h"
 
 namespace {
@@ -27,15 +27,8 @@ protected:
         std::ofstream(root_ / name, std::ios::binary) << content;
         return at(name);
     }
-    // The path in the program's narrow form, with the "/" the programs append.
-    std::string at(const std::string& name) const
-    {
-#ifdef _WIN32
-        return utf16_to_codepage(root_.u16string(), codepage_gbk).value_or("") + "/" + name;
-#else
-        return root_.string() + "/" + name;
-#endif
-    }
+    // The file-system path, with the "/" the programs append.
+    std::string at(const std::string& name) const { return file_system_path_text(root_) + "/" + name; }
 
     fs::path root_;
 };
@@ -58,14 +51,12 @@ TEST_F(MappedFileTest, NothingForEmptyFilesFoldersAndMissingPaths)
     }
 }
 
-TEST_F(MappedFileTest, NonAsciiNamesInTheNarrowForm)
+// A Chinese name is found by its UTF-8 path on every platform.
+TEST_F(MappedFileTest, NonAsciiNamesAsFileSystemPaths)
 {
-    std::ofstream(root_ / fs::u8path(reinterpret_cast<const char*>(u8"更新.bin")), std::ios::binary) << "abc";
-#ifdef _WIN32
-    const MappedFile file(at("更新.bin"));
-#else
-    const MappedFile file(at(reinterpret_cast<const char*>(u8"更新.bin")));
-#endif
+    const std::string name = reinterpret_cast<const char*>(u8"更新.bin");
+    std::ofstream(root_ / file_system_path(name), std::ios::binary) << "abc";
+    const MappedFile file(at(name));
     ASSERT_EQ(file.size(), 3u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), 3), "abc");
 }

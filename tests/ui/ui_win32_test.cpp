@@ -8,6 +8,7 @@
 
 #include "platform/ui/ui_win32.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -493,35 +494,65 @@ HWND wait_for_shown_box(DWORD thread)
     return nullptr;
 }
 
+bool left_over_box_closed = false;
+
+// The GUI thread's last resort: a box of its own still open is closed from its
+// own timer (the box's modal loop runs it), so that a test whose user missed
+// the box fails instead of waiting in the box for ever.
+void CALLBACK close_left_over_box(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    for (HWND box : thread_windows(L"#32770")) {
+        left_over_box_closed = true;
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    }
+}
+
+// Waits up to 10 s for `box` to be off the screen; true when it is.
+bool wait_until_box_gone(HWND box)
+{
+    for (int i = 0; i < 1000 && IsWindowVisible(box); ++i) Sleep(10);
+    return !IsWindowVisible(box);
+}
+
 TEST_F(Win32Form, AClickMadeOnceAMessageBoxHasGoneCounts)
 {
-    std::atomic<bool> box_shown{false}, closed_by_click{false};
+    std::atomic<bool> box_shown{false}, closed_by_click{false}, box_gone{false};
     int clicks_after = 0;
     form.on_event(0, [&] { form.message_box("请先选择模式！", std::nullopt); });
     form.on_event(7, [&] { ++clicks_after; });
-    SetWindowPos(window, HWND_TOP, 480, 660, 0, 0, SWP_NOSIZE);  // clear of where the other tests' windows open
+    // Clear of where the other tests' windows open, and whole on the screen,
+    // which may be smaller than the place asked for.
+    RECT placed;
+    GetWindowRect(window, &placed);
+    const int x = std::max(0, std::min(480, GetSystemMetrics(SM_CXSCREEN) - int(placed.right - placed.left)));
+    const int y = std::max(0, std::min(660, GetSystemMetrics(SM_CYSCREEN) - int(placed.bottom - placed.top)));
+    SetWindowPos(window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE);
     const HWND radio = control(7);
     const DWORD gui_thread = GetCurrentThreadId();
     // The user: presses the box's button, and once the box is off the screen
-    // clicks a radio button. (Closed by a message when the click missed it, so
-    // that the test ends.)
+    // clicks a radio button. (Closed by a message when the click missed it, and
+    // by the GUI thread's own timer when even that failed, so that the test ends.)
+    left_over_box_closed = false;
+    const UINT_PTR last_resort = SetTimer(nullptr, 0, 30'000, close_left_over_box);
     std::thread user([&] {
         const HWND box = wait_for_shown_box(gui_thread);
         if (box == nullptr) return;
         box_shown = true;
         Sleep(300);  // a user reads it first
         const HWND ok = GetDlgItem(box, IDOK);
-        if (send_click_on(ok))
-            for (int i = 0; i < 500 && IsWindowVisible(box); ++i) Sleep(10);
-        closed_by_click = !IsWindowVisible(box);
+        closed_by_click = send_click_on(ok) && wait_until_box_gone(box);
         if (!closed_by_click) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
-        while (IsWindowVisible(box)) Sleep(5);
-        send_click_on(radio);
+        box_gone = wait_until_box_gone(box);
+        if (box_gone) send_click_on(radio);
     });
     SendMessageW(control(0), BM_CLICK, 0, 0);
+    KillTimer(nullptr, last_resort);
     user.join();
     ASSERT_TRUE(box_shown);
+    EXPECT_FALSE(left_over_box_closed) << "the box stayed open";
     EXPECT_TRUE(closed_by_click);
+    ASSERT_TRUE(box_gone);
     EXPECT_TRUE(pump_until([&] { return clicks_after == 1; }));
     EXPECT_FALSE(ui_input_held());
 }

@@ -15,6 +15,7 @@
 
 #include "tests/updater/run_update_fixture.h"
 #include "updater/run_update.h"
+#include "updater/staged_download.h"
 #include "updater/update_state.h"
 
 extern char** environ;
@@ -105,6 +106,20 @@ TEST_F(UpdateCancel, MidDownloadKeepsTheOldClientAndOffersItWithoutTheUpdateChec
     std::filesystem::remove(folder.path() + "/started");
     expect_cancelled_with(old_program);
     EXPECT_TRUE(update_settled.load());
+}
+
+// The cancel stops the transfer itself: a download the server holds ends
+// soon after, by the cancel, not by its stall bound or its deadline.
+TEST_F(UpdateCancel, MidDownloadTheTransferStopsWhileTheServerStillHoldsIt)
+{
+    offer(FileServing::held_halfway);
+    std::thread worker([this] { run_update(window); });
+    ASSERT_TRUE(server.wait_until_held(60)) << "the download never got halfway";
+    request_update_cancel();
+    worker.join();
+    wait_for_abandoned_download();  // the server has not let go of it
+    EXPECT_EQ(download_status.load(), download_stopped) << "the download was not stopped by the cancel";
+    expect_cancelled_with(old_program);
 }
 
 TEST_F(UpdateCancel, BeforeTheDownloadNothingIsFetched)

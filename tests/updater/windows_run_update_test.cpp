@@ -18,6 +18,7 @@
 #include <iterator>
 #include <thread>
 
+#include "common/text/encoding.h"
 #include "platform/net/net_settings.h"
 #include "tests/updater/loopback_file_server_win32.h"
 #include "tests/updater/other_machine_build.h"
@@ -132,6 +133,62 @@ TEST_F(WorkerTest, AWholeUpdateReplacesTheClientAndOffersTheNewOne)
     EXPECT_TRUE(read_file(folder / "marvoli.exe") == new_client);
     EXPECT_EQ(entries(), (std::vector<std::string>{"marvoli.conf", "marvoli.exe"}));
 }
+
+struct ChineseFolderCase {
+    std::string target_utf8;  // the name the update is written under
+    bool with_digest;         // the answer carries data.sha256
+};
+
+void PrintTo(const ChineseFolderCase& c, std::ostream* out)
+{
+    *out << "\"" << c.target_utf8 << "\"" << (c.with_digest ? " with data.sha256" : " without data.sha256");
+}
+
+class ChineseFolder : public WorkerTest, public ::testing::WithParamInterface<ChineseFolderCase> {
+protected:
+    void SetUp() override
+    {
+        WorkerTest::SetUp();
+        // A per-user install under a Chinese user name.
+        const fs::path chinese = folder / fs::u8path(reinterpret_cast<const char*>(u8"张三 的软件"));
+        fs::create_directories(chinese);
+        fs::rename(folder / "marvoli.exe", chinese / "marvoli.exe");
+        fs::rename(folder / "marvoli.conf", chinese / "marvoli.conf");
+        outer_ = folder;
+        folder = chinese;
+        run_directory = utf8(folder);
+    }
+    void TearDown() override
+    {
+        folder = outer_;
+        WorkerTest::TearDown();
+    }
+    fs::path outer_;
+};
+
+// Everything the update does in its folder (the staging folder, the checks,
+// the program file's permissions, the in-use check, the replace) goes by
+// UTF-8 paths, so a folder and a name outside ASCII install like any other.
+TEST_P(ChineseFolder, AnUpdateInstallsThere)
+{
+    const std::string target = GetParam().target_utf8;
+    target_name = utf8_to_gbk(target);
+    const auto server = serve(GetParam().with_digest ? sha256_hex(new_client) : std::string());
+    run_update(window);
+    EXPECT_TRUE(window.messages().empty());
+    EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});
+    EXPECT_TRUE(read_file(folder / fs::u8path(target + ".exe")) == new_client);
+    std::vector<std::string> expected{"marvoli.conf", "marvoli.exe"};
+    if (target != "marvoli") expected.push_back(target + ".exe");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ChineseFolder,
+                         ::testing::Values(ChineseFolderCase{"marvoli", true}, ChineseFolderCase{"marvoli", false},
+                                           ChineseFolderCase{reinterpret_cast<const char*>(u8"新版"), true},
+                                           ChineseFolderCase{reinterpret_cast<const char*>(u8"新版"), false}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(WorkerTest, AFailedUpdateStartsTheOldClientWithoutHandOff)
 {
