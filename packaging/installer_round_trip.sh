@@ -22,7 +22,11 @@ fail() { echo "installer_round_trip: $*" >&2; exit 1; }
 # wine's 64-bit loader, which hands a 32-bit installer on to the 32-bit one
 # (Debian's `wine` picks the 32-bit loader first, which fails for every program
 # where 32-bit programs cannot start).
-wine() { "$(command -v wine64 || echo /usr/lib/wine/wine64)" "$@"; }
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+# Programs started in the background go through "$wine64" itself, so that $! is
+# the program's own process (a function's would be a subshell that a kill ends
+# without ending the program).
+wine() { "$wine64" "$@"; }
 
 wine wineboot -i >/dev/null 2>&1
 wineserver -w
@@ -66,7 +70,7 @@ echo "installer_round_trip: installed into ${install_dir#"$prefix"/}"
 # window and message box) and waits for its window.
 started=()
 start_program() {
-  MARVOLI_APP_INIT_URL=http://127.0.0.1:1/ wine "$install_dir/$1" >/dev/null 2>&1 &
+  MARVOLI_APP_INIT_URL=http://127.0.0.1:1/ "$wine64" "$install_dir/$1" >/dev/null 2>&1 &
   started+=($!)
   timeout 60 xdotool search --sync --name "$2" >/dev/null || fail "$1 showed no window \"$2\""
 }
@@ -102,7 +106,7 @@ touch -d 2000-01-01 "$install_dir/marvoli.exe"
 start_program marvoli.exe "Marvoli - "
 client=${started[0]}
 ask_over_running_client() {
-  wine "$installer" >/dev/null 2>&1 &
+  "$wine64" "$installer" >/dev/null 2>&1 &
   installer_run=$!
   wizard=$(timeout 60 xdotool search --sync --name "^Marvoli $version 安装 \$" | head -n1)
   [[ -n $wizard ]] || fail "the installer showed no wizard"
