@@ -23,6 +23,9 @@ fail() { echo "installer_round_trip: $*" >&2; exit 1; }
 # (Debian's `wine` picks the 32-bit loader first, which fails for every program
 # where 32-bit programs cannot start).
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+# How long a window or a program may take to come or go: wine on a small
+# machine busy with the test suites beside it can take over a minute.
+window_wait=300
 # Programs started in the background go through "$wine64" itself, so that $! is
 # the program's own process (a function's would be a subshell that a kill ends
 # without ending the program).
@@ -72,7 +75,7 @@ started=()
 start_program() {
   MARVOLI_APP_INIT_URL=http://127.0.0.1:1/ "$wine64" "$install_dir/$1" >/dev/null 2>&1 &
   started+=($!)
-  timeout 60 xdotool search --sync --name "$2" >/dev/null || fail "$1 showed no window \"$2\""
+  timeout "$window_wait" xdotool search --sync --name "$2" >/dev/null || fail "$1 showed no window \"$2\""
 }
 # Fails unless every program started here has ended (a process that has ended
 # but is not yet reaped is a zombie), and no window of the programs is left
@@ -83,7 +86,7 @@ all_ended() {
     [[ ! -e /proc/$pid || $(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null) == Z ]] || fail "$1: process $pid still runs"
   done
   started=()
-  timeout 30 bash -c 'while xdotool search --name "^(Marvoli - |在线更新)" >/dev/null; do sleep 0.1; done' ||
+  timeout "$window_wait" bash -c 'while xdotool search --name "^(Marvoli - |在线更新)" >/dev/null; do sleep 0.1; done' ||
     fail "$1: a window of the client or the updater is still open"
 }
 
@@ -92,7 +95,7 @@ all_ended() {
 press() { xdotool key --window "$1" "$2" 2>/dev/null; }
 # Waits at most a minute for a process started here to end; its status is then $status.
 wait_end() {
-  timeout 60 tail --pid="$1" -f /dev/null || fail "$2 did not end"
+  timeout "$window_wait" tail --pid="$1" -f /dev/null || fail "$2 did not end"
   status=0
   wait "$1" || status=$?
 }
@@ -108,13 +111,13 @@ client=${started[0]}
 ask_over_running_client() {
   "$wine64" "$installer" >/dev/null 2>&1 &
   installer_run=$!
-  wizard=$(timeout 60 xdotool search --sync --name "^Marvoli $version 安装 \$" | head -n1)
+  wizard=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 安装 \$" | head -n1) || true
   [[ -n $wizard ]] || fail "the installer showed no wizard"
   press "$wizard" Return  # 安装 on the folder page
   wait_for_question
 }
 wait_for_question() {
-  question=$(timeout 60 xdotool search --sync --name "^Marvoli $version 安装\$" | head -n1)
+  question=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 安装\$" | head -n1) || true
   [[ -n $question ]] || fail "the installer did not ask to close the running client"
 }
 ask_over_running_client
@@ -143,7 +146,7 @@ while [[ -e /proc/$installer_run ]] && ! xdotool search --name "^Marvoli - " >/d
   press "$wizard" Return || true
   sleep 0.5
 done
-timeout 60 xdotool search --sync --name "^Marvoli - " >/dev/null || fail "the finish page did not start the client"
+timeout "$window_wait" xdotool search --sync --name "^Marvoli - " >/dev/null || fail "the finish page did not start the client"
 wait_end "$installer_run" "the installer, retried,"
 ((status == 0)) || fail "the installer, retried, ended with $status"
 echo "installer_round_trip: run over the running client it asked to close it, then installed and started the client"
@@ -166,13 +169,13 @@ echo "installer_round_trip: installed silently over the running client and updat
 # Run by the user while the client runs, it asks too, and Cancel keeps all.
 start_program marvoli.exe "Marvoli - "
 wine "$install_dir/uninstall.exe"
-wizard=$(timeout 60 xdotool search --sync --name "^Marvoli $version 卸载 \$" | head -n1)
+wizard=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 卸载 \$" | head -n1) || true
 [[ -n $wizard ]] || fail "the uninstaller showed no wizard"
 press "$wizard" Return  # 卸载 on the confirmation page
-question=$(timeout 60 xdotool search --sync --name "^Marvoli $version 卸载\$" | head -n1)
+question=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 卸载\$" | head -n1) || true
 [[ -n $question ]] || fail "the uninstaller did not ask to close the running client"
 press "$question" Escape  # 取消
-timeout 60 bash -c "while xdotool search --name '^Marvoli $version 卸载' >/dev/null; do sleep 0.1; done" ||
+timeout "$window_wait" bash -c "while xdotool search --name '^Marvoli $version 卸载' >/dev/null; do sleep 0.1; done" ||
   fail "the uninstaller, cancelled, did not end"
 [[ -f $install_dir/marvoli.exe ]] || fail "the cancelled uninstallation removed marvoli.exe"
 wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the cancelled uninstallation removed the uninstall entry"
