@@ -99,6 +99,18 @@ wait_end() {
   status=0
   wait "$1" || status=$?
 }
+# Presses `key` on the wizard `1` until a window named like `3` comes, and prints
+# it: on a busy machine a wizard may be shown before it takes keys, and a key
+# sent then is lost. Empty when none came within the bound.
+press_until() {
+  local found=""
+  for ((i = 0; i < window_wait / 2; i++)); do
+    press "$1" "$2"
+    found=$(timeout 2 xdotool search --sync --name "$3" 2>/dev/null | head -n1) || true
+    [[ -n $found ]] && break
+  done
+  echo "$found"
+}
 replaced() { [[ $(stat -c %Y "$install_dir/$1") -gt $(date -d 2000-01-02 +%s) ]]; }
 
 # Run by the user over the running client, the installer asks to close it:
@@ -113,11 +125,7 @@ ask_over_running_client() {
   installer_run=$!
   wizard=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 安装 \$" | head -n1) || true
   [[ -n $wizard ]] || fail "the installer showed no wizard"
-  press "$wizard" Return  # 安装 on the folder page
-  wait_for_question
-}
-wait_for_question() {
-  question=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 安装\$" | head -n1) || true
+  question=$(press_until "$wizard" Return "^Marvoli $version 安装\$")  # 安装 on the folder page
   [[ -n $question ]] || fail "the installer did not ask to close the running client"
 }
 ask_over_running_client
@@ -171,8 +179,7 @@ start_program marvoli.exe "Marvoli - "
 wine "$install_dir/uninstall.exe"
 wizard=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 卸载 \$" | head -n1) || true
 [[ -n $wizard ]] || fail "the uninstaller showed no wizard"
-press "$wizard" Return  # 卸载 on the confirmation page
-question=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 卸载\$" | head -n1) || true
+question=$(press_until "$wizard" Return "^Marvoli $version 卸载\$")  # 卸载 on the confirmation page
 [[ -n $question ]] || fail "the uninstaller did not ask to close the running client"
 press "$question" Escape  # 取消
 timeout "$window_wait" bash -c "while xdotool search --name '^Marvoli $version 卸载' >/dev/null; do sleep 0.1; done" ||
