@@ -12,7 +12,6 @@
 // Target: ratio <= 1.3.
 
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 #include <malloc.h>
 #include <png.h>
 
@@ -24,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_curl_get.h"
 #include "client/client_state.h"
 #include "client/window/window_events.h"
 #include "platform/base/base64.h"
@@ -79,25 +79,6 @@ public:
 
 void pump_nothing() {}
 
-// The yardstick.
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
-{
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
-std::string curl_get(const std::string& url)
-{
-    std::string body;
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-    curl_easy_perform(curl.get());
-    return body;
-}
-
 // The JSON text member that follows `"name":"`.
 std::string member_text(const std::string& json, const std::string& name)
 {
@@ -123,10 +104,10 @@ std::size_t bare_png_decode(const std::string& png)
 std::size_t bare_click_to_qr(const std::string& origin)
 {
     const std::string login =
-        curl_get(origin + "/api/index4/login?cdKey=" + bench_code + "&type=0&session=&proxyId=-1&cid=-1");
+        bare_curl_get(origin + "/api/index4/login?cdKey=" + bench_code + "&type=0&session=&proxyId=-1&cid=-1");
     const std::string session = member_text(login, "session");
     const std::string qr =
-        curl_get(origin + "/api/index4/qrcode?session=" + session + "&type=0&cid=-1&logintype=0&proxyId=-1");
+        bare_curl_get(origin + "/api/index4/qrcode?session=" + session + "&type=0&cid=-1&logintype=0&proxyId=-1");
     const std::string payload = member_text(qr, "qrCodeBase64");
     const std::size_t comma = payload.find(',');
     return bare_png_decode(base64_decoded(comma == std::string::npos ? "" : payload.substr(comma + 1)));

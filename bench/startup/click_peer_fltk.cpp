@@ -9,33 +9,15 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_RGB_Image.H>
-#include <curl/curl.h>
 
 #include <memory>
 
+#include "bench/bare_curl_get.h"
 #include "bench/startup/star_peer.h"
 
 namespace {
 
 PeerLayout layout;
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
-{
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
-std::string curl_get(const std::string& url)
-{
-    std::string body;
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-    curl_easy_perform(curl.get());
-    return body;
-}
 
 class PictureBox : public Fl_Widget {
 public:
@@ -63,8 +45,8 @@ PictureBox* picture_box = nullptr;
 
 void on_click(Fl_Widget*, void*)
 {
-    const std::string login = curl_get(star_login_url(layout));
-    const std::string qr = curl_get(star_qr_url(layout, peer_member_text(login, "session")));
+    const std::string login = bare_curl_get(star_login_url(layout));
+    const std::string qr = bare_curl_get(star_qr_url(layout, peer_member_text(login, "session")));
     picture_box->show_picture(peer_qr_picture(qr, picture_box->w(), picture_box->h()));
 }
 
