@@ -3,7 +3,6 @@
 #include "common/settings/settings.h"
 #include "platform/process/native_command_line.h"
 #include "platform/process/process_exit.h"
-#include "platform/ui/ui_threads.h"
 #include "platform/ui/ui_toolkit.h"
 #include "updater/command_line.h"
 #include "updater/download_status_callback.h"
@@ -16,7 +15,6 @@ int main(int argc, char** argv)
     allocate_download_callback_methods();
     clean_up_download_leftovers(program_directory());
     ui_start();
-    ui_enable_threads();
     // Lives until the process ends: the worker and download threads report to
     // it until then.
     auto* window = new UiUpdateWindow;
