@@ -191,7 +191,6 @@ public:
         if (path == nullptr || file_ != INVALID_HANDLE_VALUE) {
             return;
         }
-        path_ = path;
         file_ = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
@@ -211,21 +210,17 @@ public:
         }
     }
     std::uint64_t handed() const { return handed_; }
-    // Closes the file and deletes it: no copy of the download stays in the cache.
-    void remove()
+    // Lets the file go, so that deleting the cache entry can delete it too.
+    void close()
     {
         if (file_ != INVALID_HANDLE_VALUE) {
             CloseHandle(file_);
             file_ = INVALID_HANDLE_VALUE;
         }
-        if (!path_.empty()) {
-            DeleteFileW(path_.c_str());
-        }
     }
 
 private:
     const std::function<void(const char*, std::size_t)>& on_data_;
-    std::wstring path_;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     std::uint64_t handed_ = 0;
     std::vector<char> chunk_ = std::vector<char>(64 * 1024);
@@ -581,7 +576,7 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
         const BindWatch watch(callback);
         result = URLDownloadToFileW(nullptr, wide_url.c_str(), temporary.path().c_str(), 0, &callback);
     }
-    cache_file.remove();
+    cache_file.close();
     DeleteUrlCacheEntryW(wide_url.c_str());
     if (callback.timed_out()) {
         return download_timed_out;

@@ -98,13 +98,9 @@ void close_leaving_no_cache_copy(InternetHandle& request)
         return;
     }
     const std::wstring url = request_text_option(request.handle, INTERNET_OPTION_URL);
-    const std::wstring cache_file = request_text_option(request.handle, INTERNET_OPTION_DATAFILE_NAME);
     InternetCloseHandle(std::exchange(request.handle, nullptr));
     if (!url.empty()) {
         DeleteUrlCacheEntryW(url.c_str());
-    }
-    if (!cache_file.empty()) {
-        DeleteFileW(cache_file.c_str());
     }
 }
 

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <process.h>
-#else
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -21,6 +19,7 @@
 #include "platform/net/net_settings.h"
 #include "tests/http/loopback_server.h"
 #include "tests/http/tls_server.h"
+#include "tests/scratch_folder.h"
 #include "tests/test_environment.h"
 
 namespace {
@@ -36,29 +35,11 @@ std::string read_file(const std::filesystem::path& path)
 class DownloadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { clear_proxy_environment(); }
-    void SetUp() override
-    {
-#ifdef _WIN32
-        static int counter = 0;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("marvoli-download-" + std::to_string(::_getpid()) + "-" + std::to_string(counter++));
-        ASSERT_TRUE(std::filesystem::create_directory(folder_));
-#else
-        char folder[] = "/tmp/marvoli-download-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        folder_ = folder;
-#endif
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::vector<std::string> folder_entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
-    std::filesystem::path folder_;
+    void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
+    std::vector<std::string> folder_entries() const { return scratch_.entries(); }
+
+    ScratchFolder scratch_{"marvoli-download"};
+    const std::filesystem::path folder_ = std::filesystem::path(scratch_.path());
 };
 
 TEST_F(DownloadTest, BytesComeFromOnePlainGet)
