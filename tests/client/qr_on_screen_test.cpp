@@ -100,15 +100,41 @@ void ask_star_qr_code(ClientOnDisplay& client)
     client.click(centre_of(Control::按钮_获取二维码_星星));
 }
 
-// Waits (up to 10 s) until zbar reads a code in the picture box.
-PictureRead wait_for_code(ClientOnDisplay& client, const std::string& name)
+// Reads the picture box until `wanted` holds for the read (up to 10 s: a
+// busy machine may take a while to repaint); the last read either way.
+template <typename Wanted>
+PictureRead wait_for_picture(ClientOnDisplay& client, const std::string& name, Wanted wanted)
 {
     PictureRead read;
-    for (int attempt = 0; attempt < 40 && read.text.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
         pause(250);
         read = read_picture(client, name);
+        if (wanted(read)) break;
     }
     return read;
+}
+
+// Waits until zbar reads a code in the picture box.
+PictureRead wait_for_code(ClientOnDisplay& client, const std::string& name)
+{
+    return wait_for_picture(client, name, [](const PictureRead& read) { return !read.text.empty(); });
+}
+
+// Waits until the picture box shows `shown` again.
+PictureRead wait_for_same_picture(ClientOnDisplay& client, const std::string& name, const PictureRead& shown)
+{
+    return wait_for_picture(client, name, [&](const PictureRead& read) { return same_picture(read.path, shown.path); });
+}
+
+// The start picture once the window's first paint has settled: two reads in a row alike.
+PictureRead settled_start_picture(ClientOnDisplay& client, const std::string& name)
+{
+    PictureRead last = read_picture(client, name + "_first");
+    return wait_for_picture(client, name, [&](const PictureRead& read) {
+        const bool settled = same_picture(read.path, last.path);
+        last = read_picture(client, name + "_first");
+        return settled;
+    });
 }
 
 // The bottom strip of the picture box, where the caption is drawn.
@@ -124,7 +150,7 @@ TEST(QrCodeOnScreen, StarCodeFetchedThenTheQrCodeOfItsSessionIsScannable)
     ASSERT_TRUE(sim.running()) << sim.stderr_text();
     ClientOnDisplay client(client_environment(sim));
     ASSERT_EQ(client.failure(), "");
-    const PictureRead start = read_picture(client, "client_start_picture_box");
+    const PictureRead start = settled_start_picture(client, "client_start_picture_box");
 
     ask_star_qr_code(client);
     const PictureRead code = wait_for_code(client, "client_star_qr_code");
@@ -142,13 +168,11 @@ TEST(QrCodeOnScreen, StarCodeFetchedThenTheQrCodeOfItsSessionIsScannable)
 
     // Another page shows the start picture, never this code; back on Star, the code again.
     client.click(centre_of(Control::按钮_熊猫清粉));
-    pause(500);
-    const PictureRead on_panda = read_picture(client, "client_panda_after_star_code");
+    const PictureRead on_panda = wait_for_same_picture(client, "client_panda_after_star_code", start);
     EXPECT_EQ(on_panda.text, "");
     EXPECT_TRUE(same_picture(on_panda.path, start.path));
     client.click(centre_of(Control::按钮_星星清粉));
-    pause(500);
-    EXPECT_EQ(read_picture(client, "client_star_code_again").text, code.text);
+    EXPECT_EQ(wait_for_code(client, "client_star_code_again").text, code.text);
 }
 
 // Each service page as a user walks it: a code fetched, a mode, a region
@@ -207,23 +231,24 @@ TEST(QrCodeOnScreen, AnExpiredCodeIsCoveredThenLeavesWithItsPage)
     environment["MARVOLI_CLOCK_SPEED"] = "120";
     ClientOnDisplay client(environment);
     ASSERT_EQ(client.failure(), "");
-    const PictureRead start = read_picture(client, "client_start_picture_box_fast_clock");
+    const PictureRead start = settled_start_picture(client, "client_start_picture_box_fast_clock");
 
     ask_star_qr_code(client);
     for (int attempt = 0; attempt < 40 && count_requests(sim, "star-qrcode") == 0; ++attempt) pause(250);
     ASSERT_EQ(count_requests(sim, "star-qrcode"), 1);
-    pause(3500);
+    pause(1500);
 
     // Still on show, but no longer a code anyone can scan.
-    const PictureRead expired = read_picture(client, "client_qr_expired_picture");
+    const PictureRead expired = wait_for_picture(client, "client_qr_expired_picture", [&](const PictureRead& read) {
+        return read.text.empty() && !same_picture(read.path, start.path);
+    });
     EXPECT_EQ(expired.text, "");
     EXPECT_FALSE(same_picture(expired.path, start.path));
     client.screenshot("client_qr_expired");
 
     client.click(centre_of(Control::按钮_熊猫清粉));
     client.click(centre_of(Control::按钮_星星清粉));
-    pause(500);
-    EXPECT_TRUE(same_picture(read_picture(client, "client_star_after_expiry").path, start.path));
+    EXPECT_TRUE(same_picture(wait_for_same_picture(client, "client_star_after_expiry", start).path, start.path));
 }
 
 TEST(QrCodeOnScreen, ClicksDuringASlowLoginAreDropped)
