@@ -10,6 +10,8 @@
 #define UpdateWindow UpdateWindow_of_the_platform
 #include <windows.h>
 #undef UpdateWindow
+
+#include <cwchar>
 #endif
 
 #include "platform/ui/ui_progress_form.h"
@@ -57,12 +59,37 @@ TEST(ProgressBarText, ShowsTheShareOfTheRangeAndTheMegabytesReceived)
 }
 
 #ifdef _WIN32
+// This process's top-level window of `window_class`: tests running at the
+// same time share the desktop, and their windows carry the same class and caption.
+HWND own_window_of_class(const wchar_t* window_class)
+{
+    struct Search {
+        const wchar_t* window_class;
+        HWND found = nullptr;
+    } search{window_class};
+    ::EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto& search = *reinterpret_cast<Search*>(context);
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(window, &process);
+            wchar_t name[64] = {};
+            if (process == ::GetCurrentProcessId() && ::GetClassNameW(window, name, 64) > 0 &&
+                std::wcscmp(name, search.window_class) == 0) {
+                search.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 TEST(ProgressForm, CancelButtonAndCloseBoxCallTheHandlerAndLeaveTheWindowOpen)
 {
     UiProgressForm form(update_window_layout, update_window_caption, "update");
     int calls = 0;
     form.set_close_handler([&calls] { ++calls; });
-    const HWND window = ::FindWindowW(L"MarvoliProgress", L"在线更新");
+    const HWND window = own_window_of_class(L"MarvoliProgress");
     ASSERT_NE(window, nullptr);
     const HWND cancel = ::FindWindowExW(window, nullptr, L"BUTTON", L"取消");
     ASSERT_NE(cancel, nullptr);
