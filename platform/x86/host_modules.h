@@ -3,7 +3,7 @@
 // fixed-size piece of the thunk area whose code is `int3; ret N`. The machine writes
 // that code and, when the int3 of a slot traps, asks this table which export it is.
 
-#include "platform/x86/x86_machine.h"
+#include "platform/x86/x86_host_export.h"
 
 #include <cstdint>
 #include <string>
