@@ -18,21 +18,6 @@ void NetStateRelease::operator()(NetSessionState* state) const { delete state; }
 void NetStateRelease::operator()(NetConnectionState* state) const { delete state; }
 void NetStateRelease::operator()(NetRequestState* state) const { delete state; }
 
-namespace {
-
-std::vector<std::string> header_lines(std::string_view header_text)
-{
-    std::vector<std::string> lines;
-    for (std::string& line : split_text(header_text, "\r\n")) {
-        if (!line.empty()) {
-            lines.push_back(std::move(line));
-        }
-    }
-    return lines;
-}
-
-}  // namespace
-
 // libcurl needs nothing until the request is sent.
 bool net_backend_open_session(NetSession&) { return true; }
 bool net_backend_connect(NetConnection&) { return true; }

@@ -129,28 +129,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr DWORD read_chunk_bytes = 64 * 1024;
 
-std::string without_control_bytes(std::string_view text)
-{
-    std::string clean;
-    for (char byte : text) {
-        if (!is_control_byte(static_cast<unsigned char>(byte))) {
-            clean += byte;
-        }
-    }
-    return clean;
-}
-
-std::vector<std::string> header_lines(std::string_view header_text)
-{
-    std::vector<std::string> lines;
-    for (std::string& line : split_text(header_text, "\r\n")) {
-        if (!line.empty()) {
-            lines.push_back(std::move(line));
-        }
-    }
-    return lines;
-}
-
 HINTERNET connect_to(HINTERNET session, const HttpAddress& address)
 {
     return InternetConnectA(session, address.host.c_str(), static_cast<INTERNET_PORT>(address.port), nullptr, nullptr,

@@ -1,19 +1,17 @@
 #include "platform/ui/ui_input_hold.h"
+#include "platform/ui/ui_input_hold_backend.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
 #include <atomic>
-#include <exception>
 #include <thread>
 
 #include "platform/ui/ui_threads.h"
 #include "platform/ui/ui_toolkit.h"
 
 namespace {
-
-int hold_depth = 0;
 
 // What the toolkit takes for a wait with no end of its own.
 constexpr double forever = 1e20;
@@ -42,31 +40,22 @@ bool is_input(int event)
 // Sees every event the toolkit hands to a window, before any widget does.
 int dispatch_unless_held(int event, Fl_Window* window)
 {
-    if (hold_depth > 0 && is_input(event) && !(Fl::modal() != nullptr && window == Fl::modal())) return 0;
+    if (ui_input_held() && is_input(event) && !(Fl::modal() != nullptr && window == Fl::modal())) return 0;
     return Fl::handle_(event, window);
 }
 
-void begin_hold()
+}  // namespace
+
+void ui_backend_hold_begins()
 {
     static const bool installed = [] {
         Fl::event_dispatch(dispatch_unless_held);
         return true;
     }();
     (void)installed;
-    ++hold_depth;
 }
 
-// A hold that does not drain at its end: the pump's, which handles everything
-// that is there itself and leaves later input to the next pump or an outer hold.
-class PumpHold {
-public:
-    PumpHold() { begin_hold(); }
-    ~PumpHold() { --hold_depth; }
-    PumpHold(const PumpHold&) = delete;
-    PumpHold& operator=(const PumpHold&) = delete;
-};
-
-void drop_input_received_so_far()
+void ui_backend_drop_held_input()
 {
     if (fl_display == nullptr) return;  // no display, so no events either
     // A round trip: the display sends every event it has before its answer.
@@ -74,46 +63,19 @@ void drop_input_received_so_far()
     Fl::check();
 }
 
-}  // namespace
+void ui_backend_handle_waiting_events() { Fl::check(); }
 
-UiInputHold::UiInputHold() { begin_hold(); }
-
-UiInputHold::~UiInputHold()
-{
-    if (hold_depth == 1) drop_input_received_so_far();
-    --hold_depth;
-}
-
-bool ui_input_held() { return hold_depth > 0; }
-
-void ui_process_pending_events()
-{
-    // A caller may come after every few bytes of its work: the events are
-    // looked at no more often than a screen refresh would show a change.
-    static RateLimit limit(std::chrono::milliseconds(10));
-    if (!limit.due()) return;
-    const PumpHold hold;
-    Fl::check();
-}
-
-void ui_wait_keeping_painted(const std::function<void()>& work)
+void ui_backend_run_beside(const std::function<void()>& work)
 {
     // The helper's end is handed to this thread, which wakes for it at once
     // instead of looking now and then.
     ui_enable_threads();
-    const UiInputHold hold;
     std::atomic<bool> done{false};
-    std::exception_ptr failure;
     std::thread helper([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        work();
         done = true;
         ui_post([] {});
     });
     while (!done) Fl::wait(forever);
     helper.join();
-    if (failure) std::rethrow_exception(failure);
 }

@@ -1,8 +1,10 @@
 // The three handle openings of net_session.h, the same on every platform up to
-// what the platform adds (net_session_backend.h).
+// what the platform adds (net_session_backend.h), and what both backends share.
 
 #include "platform/net/net_session.h"
 #include "platform/net/net_session_backend.h"
+
+#include "platform/base/gbk_search.h"
 
 std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32_t access, std::string_view proxy)
 {
@@ -39,4 +41,15 @@ std::unique_ptr<NetRequest> net_open_request(const NetConnection& connection, st
     request->version = version.empty() ? std::string("HTTP/1.1") : std::string(version);
     request->follow_redirects = follow_redirects;
     return net_backend_open_request(*request) ? std::move(request) : nullptr;
+}
+
+std::vector<std::string> header_lines(std::string_view header_text)
+{
+    std::vector<std::string> lines;
+    for (std::string& line : split_text(header_text, "\r\n")) {
+        if (!line.empty()) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
 }
