@@ -4,6 +4,8 @@
 #include "platform/net/net_session.h"
 #include "platform/net/net_session_backend.h"
 
+#include <cstring>
+
 #include "platform/base/gbk_search.h"
 
 std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32_t access, std::string_view proxy)
@@ -52,4 +54,20 @@ std::vector<std::string> header_lines(std::string_view header_text)
         }
     }
     return lines;
+}
+
+bool net_query_raw_headers(const NetRequest& request, char* buffer, std::size_t& length)
+{
+    const std::string* block = net_backend_header_block(request);
+    if (block == nullptr) {
+        return false;
+    }
+    if (block->size() + 1 > length) {
+        length = block->size() + 1;
+        return false;
+    }
+    std::memcpy(buffer, block->data(), block->size());
+    buffer[block->size()] = '\0';
+    length = block->size();
+    return true;
 }

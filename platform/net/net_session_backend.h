@@ -13,6 +13,8 @@
 bool net_backend_open_session(NetSession& session);
 bool net_backend_connect(NetConnection& connection);
 bool net_backend_open_request(NetRequest& request);
+// The answer's header block once an answer arrived, else nullptr.
+const std::string* net_backend_header_block(const NetRequest& request);
 
 // The lines of a caller's header block (lines ended by "\r\n"), empty lines left out.
 std::vector<std::string> header_lines(std::string_view header_text);

@@ -387,18 +387,7 @@ std::size_t net_read(NetRequest& request, std::uint8_t* buffer, std::size_t capa
     return count;
 }
 
-bool net_query_raw_headers(const NetRequest& request, char* buffer, std::size_t& length)
+const std::string* net_backend_header_block(const NetRequest& request)
 {
-    if (!request.state || !request.state->answered) {
-        return false;
-    }
-    const std::string& block = request.state->header_block;
-    if (block.size() + 1 > length) {
-        length = block.size() + 1;
-        return false;
-    }
-    std::memcpy(buffer, block.data(), block.size());
-    buffer[block.size()] = '\0';
-    length = block.size();
-    return true;
+    return request.state && request.state->answered ? &request.state->header_block : nullptr;
 }
