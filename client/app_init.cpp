@@ -10,6 +10,7 @@
 #include "common/json/json_document.h"
 #include "common/settings/settings.h"
 #include "common/text/encoding.h"
+#include "common/text/file_probe.h"
 #include "common/text/shown_notice.h"
 #include "platform/shell/shell.h"
 

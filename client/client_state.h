@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "client/services/qr_pictures.h"
+#include "client/window/qr_pictures.h"
 #include "common/regex/regex_object.h"
 #include "common/settings/settings.h"
 #include "marvoli_version.h"

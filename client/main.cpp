@@ -8,9 +8,9 @@
 #include "client/clock_speed.h"
 #include "client/self_check.h"
 #include "client/skin/skin.h"
-#include "client/window/fltk_main_window.h"
 #include "client/window/main_window_layout.h"
 #include "client/window/start_notice.h"
+#include "client/window/ui_main_window.h"
 #include "client/window/window_events.h"
 #include "common/settings/settings.h"
 #include "platform/base/base64.h"
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
 
     // A long base64 decode keeps the window painting.
     set_message_pump_hook(ui_process_pending_events);
-    FltkMainWindow window;
+    UiMainWindow window;
     on_window_created(window);
     start_notice.end();  // the main window takes its place
     window.show();

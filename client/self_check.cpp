@@ -4,7 +4,7 @@
 
 #include "client/client_state.h"
 #include "client/skin/skin.h"
-#include "client/window/fltk_main_window.h"
+#include "client/window/ui_main_window.h"
 #include "common/install/self_check.h"
 #include "common/settings/settings.h"
 #include "platform/ui/ui_toolkit.h"
@@ -24,7 +24,7 @@ int run_self_check()
     start_skin(true);
     if (!skin_engine_loaded()) return 2;
     {
-        FltkMainWindow window;  // built, never shown
+        UiMainWindow window;  // built, never shown
         apply_skin();
     }
     release_client_state();

@@ -6,7 +6,6 @@
 #include "common/install/update_target.h"
 #include "platform/file/file_system_path.h"
 #include "platform/shell/shell.h"
-#include "updater/run_update.h"
 #include "updater/update_state.h"
 
 std::string client_to_start()

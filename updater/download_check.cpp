@@ -3,8 +3,6 @@
 #include <optional>
 
 #include "platform/base/ascii.h"
-#include "platform/base/base64.h"
-#include "platform/crypto/ed25519.h"
 #include "platform/crypto/sha256.h"
 #include "updater/refusal_note.h"
 #include "updater/statement_check.h"
@@ -62,13 +60,4 @@ bool DownloadVerifier::meets_expectations(const ArrivedFile& file)
         return false;
     const bool whole = file.announced_length && *file.announced_length == file.size;
     return whole || digest_checked || statement_checked;
-}
-
-bool ed25519_signature_valid(const char* message, std::size_t length, std::string_view signature_base64,
-                             std::string_view public_key_base64)
-{
-    const std::optional<Bytes> key = base64_decode_strict(public_key_base64);
-    const std::optional<Bytes> signature = base64_decode_strict(signature_base64);
-    if (!key || key->size() != 32 || !signature) return false;
-    return ed25519_verify({reinterpret_cast<const std::uint8_t*>(message), length}, *signature, *key);
 }

@@ -80,6 +80,3 @@ private:
     InstallLatch* latch_;
     std::unique_ptr<Digest> digest_;
 };
-
-bool ed25519_signature_valid(const char* message, std::size_t length, std::string_view signature_base64,
-                             std::string_view public_key_base64);

@@ -87,21 +87,16 @@ bool wait_until_target_is_free(UpdateWindow& window, const std::string& notice)
 // the new client before it replaces the old one.
 DownloadExpectations expectations_of(const JsonDocument& answer)
 {
-    DownloadExpectations expected{answer.get_text("data.sha256"), answer.get_text("data.statement_signature"),
-                                  update_public_key};
-    expected.trial_run = true;
-    expected.statement = answer.get_text("data.statement");
-    expected.name = gbk_to_utf8(target_name);
-    expected.version = answer.get_text("data.version");
-    return expected;
+    return DownloadExpectations{.sha256 = answer.get_text("data.sha256"),
+                                .statement_signature = answer.get_text("data.statement_signature"),
+                                .public_key = update_public_key,
+                                .trial_run = true,
+                                .statement = answer.get_text("data.statement"),
+                                .name = gbk_to_utf8(target_name),
+                                .version = answer.get_text("data.version")};
 }
 
 }  // namespace
-
-std::string update_target_path()
-{
-    return run_directory + "/" + gbk_to_utf8(target_name) + std::string(executable_suffix);
-}
 
 void download_worker()
 {
@@ -162,7 +157,7 @@ void run_update(UpdateWindow& window)
     }
 
     JsonDocument answer;
-    answer.parse(utf8_to_gbk(web_request(app_init_url, {.method = 1, .body = "safecode=" + app_key})));
+    answer.parse(utf8_to_gbk(web_request(app_init_url, {.method = HttpMethod::post, .body = "safecode=" + app_key})));
     update_url = answer.get_text("data.updateurl");
     if (update_cancelled.load()) {
         report_cancelled(window);

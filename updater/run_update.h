@@ -16,10 +16,6 @@ class UpdateWindow;
 // offered.
 void run_update(UpdateWindow& window);
 
-// The file the update is written to: run_directory + "/" + target_name + the
-// platform's executable suffix, as a file-system path.
-std::string update_target_path();
-
 // Downloads `url` into the file `path` on a download thread and returns when it
 // has ended, or at once when the user cancels (update_cancelled) before the file
 // went in place: true on success. With `show_progress` the download moves the

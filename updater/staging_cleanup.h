@@ -7,7 +7,7 @@
 #include <string>
 
 // Removes the temporary download files in `directory` whose updater has ended,
-// and from now on removes this process's unfinished ones at quick_exit (how a
-// closed window ends the program) and on SIGTERM, SIGINT and SIGHUP (after
-// which the signal ends the program as it would have).
+// and from now on removes this process's unfinished ones when it ends early:
+// through end_process_now (how a closed window ends the program) or on a
+// signal that asks it to end (platform/process/process_exit.h).
 void clean_up_download_leftovers(const std::string& directory);

@@ -5,7 +5,7 @@
 #include "common/install/release_version.h"
 #include "common/install/update_statement.h"
 #include "platform/base/base64.h"
-#include "updater/download_check.h"
+#include "platform/crypto/ed25519.h"
 #include "updater/refusal_note.h"
 
 namespace {
@@ -37,4 +37,13 @@ bool statement_vouches_for(const StatementExpectations& expected, std::uint64_t 
     if (statement->length != length) return refuse("签名声明的长度与下载的文件不符");
     if (statement->sha256 != sha256) return refuse("签名声明的校验值与下载的文件不符");
     return true;
+}
+
+bool ed25519_signature_valid(const char* message, std::size_t length, std::string_view signature_base64,
+                             std::string_view public_key_base64)
+{
+    const std::optional<Bytes> key = base64_decode_strict(public_key_base64);
+    const std::optional<Bytes> signature = base64_decode_strict(signature_base64);
+    if (!key || key->size() != 32 || !signature) return false;
+    return ed25519_verify({reinterpret_cast<const std::uint8_t*>(message), length}, *signature, *key);
 }

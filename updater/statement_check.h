@@ -4,6 +4,7 @@
 // only a build the publisher vouched for under this name, this version and
 // these bytes is installed, and never one older than the updater itself.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,3 +22,8 @@ struct StatementExpectations {
 // gives `length` and `sha256` (lower-case hex) of the downloaded file. A
 // failure is noted as the refusal's reason (updater/refusal_note.h).
 bool statement_vouches_for(const StatementExpectations& expected, std::uint64_t length, std::string_view sha256);
+
+// True when `signature_base64` is a valid Ed25519 signature over the message
+// by the 32-byte key `public_key_base64`.
+bool ed25519_signature_valid(const char* message, std::size_t length, std::string_view signature_base64,
+                             std::string_view public_key_base64);

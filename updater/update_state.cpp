@@ -3,12 +3,20 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "common/text/encoding.h"
+#include "platform/shell/shell.h"
+
 std::string app_init_url;
 std::string app_key;
 std::string update_public_key;
 std::string target_name;
 std::string run_directory;
 std::string update_url;
+
+std::string update_target_path()
+{
+    return run_directory + "/" + gbk_to_utf8(target_name) + std::string(executable_suffix);
+}
 
 std::atomic<std::int32_t> download_status{0};
 

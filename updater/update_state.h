@@ -20,6 +20,10 @@ extern std::string target_name;        // the first command-line argument: the s
 extern std::string run_directory;      // the folder of the updater's own program file, no trailing '/'
 extern std::string update_url;         // data.updateurl of the app-init answer
 
+// The file the update is written to: run_directory + "/" + target_name + the
+// platform's executable suffix, as a file-system path.
+std::string update_target_path();
+
 // 1 while a download runs; afterwards its result (0 on success). Written once by
 // the download thread, waited on by the worker.
 extern std::atomic<std::int32_t> download_status;

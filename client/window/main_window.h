@@ -1,6 +1,6 @@
 #pragma once
 // What the handlers may do with the main window. The toolkit implements it
-// (fltk_main_window.h); tests put a recording fake in its place.
+// (ui_main_window.h); tests put a recording fake in its place.
 
 #include <functional>
 #include <optional>

@@ -5,11 +5,10 @@
 #include "common/settings/settings.h"
 #include "platform/base/gbk_bytes.h"
 #include "platform/base/gbk_search.h"
+#include "platform/base/percent_encoding.h"
 #include "platform/codepage/codepage.h"
 
 namespace {
-
-bool is_control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 // The separators, the drive and stream mark, and the rest of what Windows
 // refuses in a file name.

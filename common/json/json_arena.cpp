@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <new>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include "platform/process/freed_memory.h"
 
 namespace detail {
 
@@ -73,13 +71,8 @@ void JsonArena::release()
     cursor_ = limit_ = nullptr;
     next_chunk_size_ = 0;
     reserved_ = 0;
-#if defined(__GLIBC__)
-    // Chunks below the allocator's mapping threshold return to its free lists,
-    // where they would stay held by the process; a large tree gives them back.
-    if (released >= trim_after_bytes) ::malloc_trim(0);
-#else
-    (void)released;
-#endif
+    // Freed chunks may stay held by the process's allocator; a large tree gives them back.
+    if (released >= trim_after_bytes) return_freed_memory();
 }
 
 }  // namespace detail

@@ -1,4 +1,4 @@
-#include "common/module/memory_module.h"
+#include "common/module/call_address.h"
 
 #include "common/module/module_ownership.h"
 

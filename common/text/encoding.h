@@ -1,6 +1,6 @@
 #pragma once
 // Code-page conversions of the system's texts (GBK) and answer bodies (UTF-8)
-// through UTF-16 little-endian, and the file probe.
+// through UTF-16 little-endian.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +19,3 @@ std::string utf16_to_gbk(const Bytes& utf16);
 Bytes gbk_to_utf16(std::string_view text);
 // Also from gbk_utf8.h: utf8_to_gbk and gbk_to_utf8 over texts.
 inline std::string utf8_to_gbk(const Bytes& utf8) { return utf8_to_gbk(as_text_view(utf8)); }
-
-// True when the path names an existing entry that is not a folder. Both "/" and "\\" separate.
-bool file_exists(std::string_view path);

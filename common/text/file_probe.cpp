@@ -1,4 +1,5 @@
+#include "common/text/file_probe.h"
+
 #include "platform/file/file_probe.h"
-#include "common/text/encoding.h"
 
 bool file_exists(std::string_view path) { return first_found_is_file(path); }

@@ -35,3 +35,14 @@ bool breaks_header_line(std::string_view text)
 std::string escape_control_bytes(std::string_view text) { return percent_encoded(text, false); }
 
 std::string escape_control_bytes_and_spaces(std::string_view text) { return percent_encoded(text, true); }
+
+std::string without_control_bytes(std::string_view text)
+{
+    std::string clean;
+    for (char byte : text) {
+        if (!is_control_byte(static_cast<unsigned char>(byte))) {
+            clean += byte;
+        }
+    }
+    return clean;
+}

@@ -10,6 +10,9 @@
 // Below 0x20, and 0x7F.
 constexpr bool is_control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+// `text` with every control byte left out: an agent name that stays one header value.
+std::string without_control_bytes(std::string_view text);
+
 // True when `text` holds a control byte other than a tab: put into a header line,
 // it would end that line or break it.
 bool breaks_header_line(std::string_view text);

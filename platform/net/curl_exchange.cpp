@@ -46,17 +46,6 @@ void ensure_curl_initialised()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
-std::string without_control_bytes(std::string_view text)
-{
-    std::string clean;
-    for (char byte : text) {
-        if (!is_control_byte(static_cast<unsigned char>(byte))) {
-            clean += byte;
-        }
-    }
-    return clean;
-}
-
 bool value_is_blank(std::string_view line)
 {
     const std::size_t colon = line.find(':');

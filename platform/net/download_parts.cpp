@@ -5,6 +5,12 @@
 #include <cstring>
 
 #include "platform/base/ascii.h"
+#include "platform/process/process_liveness.h"
+
+std::string staging_folder_suffix(std::uint32_t process_id, unsigned number)
+{
+    return std::string(temporary_marker) + std::to_string(process_id) + "-" + std::to_string(number);
+}
 
 std::optional<long> temporary_file_owner(std::string_view name)
 {
@@ -29,6 +35,12 @@ std::optional<long> temporary_file_owner(std::string_view name)
         return std::nullopt;
     }
     return pid;
+}
+
+bool staging_left_behind(long owner, bool in_flight)
+{
+    return owner == static_cast<long>(current_process_id()) ? !in_flight
+                                                            : !process_is_running(static_cast<std::uint32_t>(owner));
 }
 
 namespace {
@@ -99,4 +111,26 @@ bool has_content_encoding(const std::string& header_block)
         return true;
     });
     return encoded;
+}
+
+std::int32_t download_to_file(std::string_view url, std::string_view path, const DownloadProgress& progress)
+{
+    FileDownloadOptions options;
+    options.progress = progress;
+    return download_to_file(url, path, options);
+}
+
+std::int32_t finish_download(const FileDownloadOptions& options, const ArrivedFile& file,
+                             const std::function<bool()>& put_in_place)
+{
+    if (options.accept && !options.accept(file)) {
+        return download_failed;
+    }
+    if (!put_in_place()) {
+        return download_failed;
+    }
+    if (options.progress) {
+        options.progress(file.size, file.size);
+    }
+    return download_ok;
 }

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/codepage/wide_text_win32.h"
 #include "platform/net/download.h"
 #include "platform/net/download_parts.h"
 #include "platform/net/http_address.h"
@@ -31,51 +32,13 @@
 #include "platform/net/in_flight_files.h"
 #include "platform/net/net_settings.h"
 #include "platform/process/file_replace.h"
+#include "platform/process/process_liveness.h"
 
 namespace {
 
 constexpr UINT gbk_code_page = 936;
 
-// Texts of a code page (GBK for addresses, UTF-8 for file-system paths) and UTF-16.
-std::wstring wide_text(std::string_view text, UINT code_page)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int length = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-    MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-std::string narrow_text(std::wstring_view wide, UINT code_page)
-{
-    if (wide.empty()) {
-        return {};
-    }
-    const int length =
-        WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,
-                        nullptr);
-    return text;
-}
-
-std::wstring wide_path(std::string_view utf8) { return wide_text(utf8, CP_UTF8); }
-std::string utf8_path(std::wstring_view wide) { return narrow_text(wide, CP_UTF8); }
-
 InFlightFiles<wchar_t, MAX_PATH * 2> in_flight_files;
-
-bool process_has_ended(long pid)
-{
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr) {
-        return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
-    }
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
-}
 
 // A new, empty temporary file in a new staging folder beside the final one;
 // file and folder are removed again unless the file was put in the final
@@ -86,8 +49,7 @@ public:
     {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::wstring folder = final_path + wide_path(temporary_marker) +
-                                        std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+            const std::wstring folder = final_path + wide_path(staging_folder_suffix(current_process_id(), counter++));
             if (!CreateDirectoryW(folder.c_str(), nullptr)) {
                 if (GetLastError() == ERROR_ALREADY_EXISTS) {
                     continue;
@@ -545,13 +507,6 @@ Bytes download_bytes(std::string_view url, std::size_t max_bytes)
     return object->response_body();
 }
 
-std::int32_t download_to_file(std::string_view url, std::string_view path, const DownloadProgress& progress)
-{
-    FileDownloadOptions options;
-    options.progress = progress;
-    return download_to_file(url, path, options);
-}
-
 std::int32_t download_to_file(std::string_view url, std::string_view path, const FileDownloadOptions& options)
 {
     if (http_scheme_length(url) == 0 && !parse_http_url(url)) {
@@ -602,17 +557,8 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
         written > options.size_cap) {
         return download_failed;
     }
-    if (options.accept &&
-        !options.accept(ArrivedFile{utf8_path(temporary.path()), written, callback.announced_length()})) {
-        return download_failed;
-    }
-    if (!temporary.put_in_place_of(target)) {
-        return download_failed;
-    }
-    if (options.progress) {
-        options.progress(written, written);
-    }
-    return download_ok;
+    return finish_download(options, ArrivedFile{utf8_path(temporary.path()), written, callback.announced_length()},
+                           [&] { return temporary.put_in_place_of(target); });
 }
 
 void remove_stale_download_files(std::string_view directory)
@@ -634,8 +580,7 @@ void remove_stale_download_files(std::string_view directory)
             continue;
         }
         const std::wstring staging = folder + L"\\" + found.cFileName;
-        const bool stale = *owner == static_cast<long>(GetCurrentProcessId()) ? !in_flight_files.contains(staging)
-                                                                              : process_has_ended(*owner);
+        const bool stale = staging_left_behind(*owner, in_flight_files.contains(staging));
         const std::wstring staged = staging + L"\\" + wide_path(staged_file_name);
         const DWORD attributes = GetFileAttributesW(staged.c_str());
         if (stale && attributes != INVALID_FILE_ATTRIBUTES &&

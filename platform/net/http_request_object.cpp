@@ -104,3 +104,13 @@ bool HttpRequestObject::set_request_header(std::string_view name, std::string_vi
 }
 
 bool HttpRequestObject::send(std::string_view text) { return send(bytes_of(text)); }
+
+void HttpRequestObject::keep_answer(Bytes body, int status, const std::string& header_block)
+{
+    response_body_ = std::move(body);
+    status_ = status;
+    const std::size_t first_line_end = header_block.find("\r\n");
+    if (first_line_end != std::string::npos) {
+        response_headers_ = header_block.substr(first_line_end + 2);
+    }
+}

@@ -93,6 +93,8 @@ public:
 
 private:
     HttpRequestObject() = default;
+    // Keeps a whole answer: its body, its status and its header lines after the status line.
+    void keep_answer(Bytes body, int status, const std::string& header_block);
 
     RequestTimeouts timeouts_;
     long total_timeout_ms_ = 0;

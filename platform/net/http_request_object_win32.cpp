@@ -414,12 +414,7 @@ bool HttpRequestObject::send(const Bytes& body)
             }
             continue;
         }
-        response_body_ = std::move(answer.body);
-        status_ = static_cast<int>(answer.status);
-        const std::size_t first_line_end = answer.header_block.find("\r\n");
-        if (first_line_end != std::string::npos) {
-            response_headers_ = answer.header_block.substr(first_line_end + 2);
-        }
+        keep_answer(std::move(answer.body), static_cast<int>(answer.status), answer.header_block);
         return true;
     }
 }

@@ -1,24 +1,49 @@
-#include "platform/net/net_session.h"
+// The three handle openings of net_session.h, the same on every platform up to
+// what the platform adds (net_session_backend.h), and what both backends share.
 
-#include <algorithm>
+#include "platform/net/net_session.h"
+#include "platform/net/net_session_backend.h"
+
 #include <cstring>
 
 #include "platform/base/gbk_search.h"
-#include "platform/net/curl_exchange.h"
-#include "platform/net/net_session_backend.h"
 
-struct NetSessionState {};
-struct NetConnectionState {};
-struct NetRequestState {
-    ExchangeResult answer;
-    std::size_t read_position = 0;
-};
+std::unique_ptr<NetSession> net_open_session(std::string_view agent, std::uint32_t access, std::string_view proxy)
+{
+    if (agent.empty()) {
+        return nullptr;
+    }
+    auto session = std::make_unique<NetSession>();
+    session->agent = std::string(agent);
+    session->access = access;
+    session->proxy = access == net_access_proxy ? std::string(proxy) : std::string();
+    return net_backend_open_session(*session) ? std::move(session) : nullptr;
+}
 
-void NetStateRelease::operator()(NetSessionState* state) const { delete state; }
-void NetStateRelease::operator()(NetConnectionState* state) const { delete state; }
-void NetStateRelease::operator()(NetRequestState* state) const { delete state; }
+std::unique_ptr<NetConnection> net_connect(const NetSession& session, const HttpAddress& address)
+{
+    if (address.host.empty() || address.port < 1 || address.port > 65535) {
+        return nullptr;
+    }
+    auto connection = std::make_unique<NetConnection>();
+    connection->session = &session;
+    connection->address = address;
+    return net_backend_connect(*connection) ? std::move(connection) : nullptr;
+}
 
-namespace {
+std::unique_ptr<NetRequest> net_open_request(const NetConnection& connection, std::string_view verb,
+                                             std::string_view version, bool follow_redirects)
+{
+    if (verb.empty()) {
+        return nullptr;
+    }
+    auto request = std::make_unique<NetRequest>();
+    request->connection = &connection;
+    request->verb = std::string(verb);
+    request->version = version.empty() ? std::string("HTTP/1.1") : std::string(version);
+    request->follow_redirects = follow_redirects;
+    return net_backend_open_request(*request) ? std::move(request) : nullptr;
+}
 
 std::vector<std::string> header_lines(std::string_view header_text)
 {
@@ -31,68 +56,18 @@ std::vector<std::string> header_lines(std::string_view header_text)
     return lines;
 }
 
-}  // namespace
-
-// libcurl needs nothing until the request is sent.
-bool net_backend_open_session(NetSession&) { return true; }
-bool net_backend_connect(NetConnection&) { return true; }
-bool net_backend_open_request(NetRequest&) { return true; }
-
-bool net_send_request(NetRequest& request, std::string_view header_text, const Bytes* body)
-{
-    const NetConnection& connection = *request.connection;
-    const NetSession& session = *connection.session;
-    request.state.reset(new NetRequestState);
-    if (!is_resolvable_host(connection.address.host)) {
-        return false;
-    }
-
-    ExchangeRequest exchange;
-    exchange.address = connection.address;
-    exchange.verb = request.verb;
-    exchange.http_version = request.version;
-    exchange.header_lines = header_lines(header_text);
-    exchange.agent = session.agent;
-    exchange.body = body;
-    if (session.access == net_access_proxy) {
-        exchange.route = ExchangeRequest::Route::proxy_text;
-        exchange.proxy_text = session.proxy;
-    }
-    exchange.follow_redirects = request.follow_redirects;
-    exchange.total_timeout_ms = request.total_timeout_ms;
-    exchange.body_cap = request.body_cap;
-    request.state->answer = run_exchange(exchange);
-    return request.state->answer.answer_received;
-}
-
-std::size_t net_read(NetRequest& request, std::uint8_t* buffer, std::size_t capacity)
-{
-    if (!request.state) {
-        return 0;
-    }
-    NetRequestState& state = *request.state;
-    const Bytes& body = state.answer.body;
-    if (state.read_position >= body.size()) {
-        return 0;
-    }
-    const std::size_t count = std::min(capacity, body.size() - state.read_position);
-    std::memcpy(buffer, body.data() + state.read_position, count);
-    state.read_position += count;
-    return count;
-}
-
 bool net_query_raw_headers(const NetRequest& request, char* buffer, std::size_t& length)
 {
-    if (!request.state || !request.state->answer.answer_received) {
+    const std::string* block = net_backend_header_block(request);
+    if (block == nullptr) {
         return false;
     }
-    const std::string& block = request.state->answer.header_block;
-    if (block.size() + 1 > length) {
-        length = block.size() + 1;
+    if (block->size() + 1 > length) {
+        length = block->size() + 1;
         return false;
     }
-    std::memcpy(buffer, block.data(), block.size());
-    buffer[block.size()] = '\0';
-    length = block.size();
+    std::memcpy(buffer, block->data(), block->size());
+    buffer[block->size()] = '\0';
+    length = block->size();
     return true;
 }

@@ -129,28 +129,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr DWORD read_chunk_bytes = 64 * 1024;
 
-std::string without_control_bytes(std::string_view text)
-{
-    std::string clean;
-    for (char byte : text) {
-        if (!is_control_byte(static_cast<unsigned char>(byte))) {
-            clean += byte;
-        }
-    }
-    return clean;
-}
-
-std::vector<std::string> header_lines(std::string_view header_text)
-{
-    std::vector<std::string> lines;
-    for (std::string& line : split_text(header_text, "\r\n")) {
-        if (!line.empty()) {
-            lines.push_back(std::move(line));
-        }
-    }
-    return lines;
-}
-
 HINTERNET connect_to(HINTERNET session, const HttpAddress& address)
 {
     return InternetConnectA(session, address.host.c_str(), static_cast<INTERNET_PORT>(address.port), nullptr, nullptr,
@@ -409,18 +387,7 @@ std::size_t net_read(NetRequest& request, std::uint8_t* buffer, std::size_t capa
     return count;
 }
 
-bool net_query_raw_headers(const NetRequest& request, char* buffer, std::size_t& length)
+const std::string* net_backend_header_block(const NetRequest& request)
 {
-    if (!request.state || !request.state->answered) {
-        return false;
-    }
-    const std::string& block = request.state->header_block;
-    if (block.size() + 1 > length) {
-        length = block.size() + 1;
-        return false;
-    }
-    std::memcpy(buffer, block.data(), block.size());
-    buffer[block.size()] = '\0';
-    length = block.size();
-    return true;
+    return request.state && request.state->answered ? &request.state->header_block : nullptr;
 }

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "platform/process/wide_path_win32.h"
+#include "platform/codepage/wide_text_win32.h"
 
 namespace {
 

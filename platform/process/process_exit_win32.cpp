@@ -22,6 +22,10 @@ bool at_process_end_now(void (*clean_up)())
     return true;
 }
 
+// No signal asks a process here to end: a closed window ends it through
+// end_process_now, and a killed one runs nothing.
+bool at_process_end_early(void (*clean_up)()) { return at_process_end_now(clean_up); }
+
 void end_process_now(int status)
 {
     for (int slot = std::min(clean_up_count.load(), clean_up_slots) - 1; slot >= 0; --slot)

@@ -6,13 +6,12 @@ std::uint32_t current_process_id() { return ::GetCurrentProcessId(); }
 
 bool process_is_running(std::uint32_t pid)
 {
-    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
     if (process == nullptr) {
-        // No such process; a process of another user is refused instead.
-        return ::GetLastError() == ERROR_ACCESS_DENIED;
+        // No such process; a process that cannot be asked is refused otherwise.
+        return ::GetLastError() != ERROR_INVALID_PARAMETER;
     }
-    DWORD exit_code = 0;
-    const bool running = ::GetExitCodeProcess(process, &exit_code) == 0 || exit_code == STILL_ACTIVE;
+    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
     ::CloseHandle(process);
-    return running;
+    return !ended;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/codepage/wide_text_win32.h"
 #include "platform/process/program_trial.h"
-#include "platform/process/wide_path_win32.h"
 
 namespace {
 

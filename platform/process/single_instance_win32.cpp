@@ -6,22 +6,15 @@
 #include <cstdint>
 #include <string>
 
-namespace {
+#include "platform/codepage/wide_text_win32.h"
 
-std::wstring wide(std::string_view utf8)
-{
-    if (utf8.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), result.data(), length);
-    return result;
-}
+namespace {
 
 // The folder as the system names it, in full and case-folded: names compare
 // without case, so "C:\Users\A\Marvoli" and "c:\users\a\marvoli\" are one folder.
 std::wstring folded_folder(std::string_view folder)
 {
-    const std::wstring given = wide(folder);
+    const std::wstring given = wide_path(folder);
     std::wstring full(MAX_PATH, L'\0');
     DWORD length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length >= full.size()) {
@@ -94,7 +87,7 @@ SingleInstance::SingleInstance(std::string_view program, std::string_view folder
     wchar_t hash[17];
     wsprintfW(hash, L"%08lx%08lx", static_cast<unsigned long>(folder_hash >> 32),
               static_cast<unsigned long>(folder_hash & 0xffffffffu));
-    const std::wstring name = L"Local\\" + wide(program) + L"-" + hash;
+    const std::wstring name = L"Local\\" + wide_path(program) + L"-" + hash;
     state_->mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     if (state_->mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) state_->held = false;
 }

@@ -1,29 +1,20 @@
-#include <exception>
 #include <optional>
 #include <thread>
 
 #include "platform/ui/ui_input_hold.h"
+#include "platform/ui/ui_input_hold_backend.h"
 #include "platform/ui/ui_toolkit.h"
 #include "platform/ui/ui_win32.h"
 
 namespace {
 
-int hold_depth = 0;
 // When the last message box opened during the hold returned, if one did.
 std::optional<DWORD> box_returned_at;
 
-// A hold that does not drain at its end: the pump's, which handles everything
-// that is there itself and leaves later input to the next pump or an outer hold.
-class PumpHold {
-public:
-    PumpHold() { ++hold_depth; }
-    ~PumpHold() { --hold_depth; }
-    PumpHold(const PumpHold&) = delete;
-    PumpHold& operator=(const PumpHold&) = delete;
-};
-
 // Whether the message came at or after the tick count `moment` (which wraps).
 bool came_since(const MSG& message, DWORD moment) { return static_cast<LONG>(message.time - moment) >= 0; }
+
+}  // namespace
 
 // Keyboard and mouse messages waiting in the thread's queue are taken and
 // thrown away; paint, timer and posted work stay queued. After a message box,
@@ -31,7 +22,7 @@ bool came_since(const MSG& message, DWORD moment) { return static_cast<LONG>(mes
 // the screen (wine waits up to 2 s for the window to be withdrawn when no window
 // manager answers), and what the user did once it had gone was meant for the
 // window. The queue is in the order of arrival, so that is what comes first.
-void drop_input_received_so_far()
+void ui_backend_drop_held_input()
 {
     struct Range {
         UINT first, last;
@@ -50,44 +41,20 @@ void drop_input_received_so_far()
     box_returned_at.reset();
 }
 
-}  // namespace
-
-UiInputHold::UiInputHold() { ++hold_depth; }
-
-UiInputHold::~UiInputHold()
-{
-    if (hold_depth == 1) drop_input_received_so_far();
-    --hold_depth;
-}
-
-bool ui_input_held() { return hold_depth > 0; }
+void ui_backend_hold_begins() {}
 
 void ui_note_message_box_returned()
 {
-    if (hold_depth > 0) box_returned_at = GetTickCount();
+    if (ui_input_held()) box_returned_at = GetTickCount();
 }
 
-void ui_process_pending_events()
-{
-    // A caller may come after every few bytes of its work: the queue is looked
-    // at no more often than a screen refresh would show a change.
-    static RateLimit limit(std::chrono::milliseconds(10));
-    if (!limit.due()) return;
-    const PumpHold hold;
-    ui_pump_waiting_messages();
-}
+void ui_backend_handle_waiting_events() { ui_pump_waiting_messages(); }
 
-void ui_wait_keeping_painted(const std::function<void()>& work)
+void ui_backend_run_beside(const std::function<void()>& work)
 {
-    const UiInputHold hold;
     const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::exception_ptr failure;
     std::thread helper([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        work();
         SetEvent(done);
     });
     // Wakes for every message (painting, timers, work handed over) and for the end of the work.
@@ -96,5 +63,4 @@ void ui_wait_keeping_painted(const std::function<void()>& work)
     helper.join();
     CloseHandle(done);
     ui_pump_waiting_messages();
-    if (failure) std::rethrow_exception(failure);
 }

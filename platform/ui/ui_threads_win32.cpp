@@ -1,23 +1,20 @@
 #include <atomic>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <thread>
 
 #include "platform/ui/ui_threads.h"
+#include "platform/ui/ui_threads_backend.h"
 #include "platform/ui/ui_win32.h"
 
 namespace {
 
 constexpr UINT run_handed_work_message = WM_APP + 2;
 
-std::atomic<std::thread::id> gui_thread{};
 std::atomic<HWND> receiver{};
 
 std::mutex queue_mutex;
 std::deque<std::function<void()>> handed_work;
-
-bool on_gui_thread() { return std::this_thread::get_id() == gui_thread.load(); }
 
 // Runs what was handed over so far, in order; work handed over meanwhile
 // comes with its own message.
@@ -61,7 +58,7 @@ HWND make_receiver()
 
 void ui_enable_threads()
 {
-    gui_thread = std::this_thread::get_id();
+    ui_mark_gui_thread();
     if (receiver.load() == nullptr) receiver = make_receiver();
 }
 
@@ -78,22 +75,7 @@ bool ui_post_later(std::function<void()> work)
     return true;
 }
 
-void ui_post(std::function<void()> work)
-{
-    if (on_gui_thread()) return work();
-    ui_post_later(std::move(work));
-}
-
-void ui_call(const std::function<void()>& work)
-{
-    if (on_gui_thread()) return work();
-    std::promise<void> done;
-    ui_post([&work, &done] {
-        work();
-        done.set_value();
-    });
-    done.get_future().wait();
-}
+void ui_backend_hand_over(std::function<void()> work) { ui_post_later(std::move(work)); }
 
 void ui_quit()
 {

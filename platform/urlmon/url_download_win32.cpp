@@ -4,29 +4,18 @@
 #include <windows.h>
 #include <wininet.h>
 
-namespace {
-
-std::wstring wide(std::string_view bytes, UINT code_page)
-{
-    const int size = static_cast<int>(bytes.size());
-    const int length = ::MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(code_page, 0, bytes.data(), size, text.data(), length);
-    return text;
-}
-
-}  // namespace
+#include "platform/codepage/wide_text_win32.h"
 
 std::int32_t url_download_to_file(std::string_view url, const std::string& path, void* status_callback)
 {
-    const std::wstring address = wide(url, 936);
+    const std::wstring address = wide_text(url, 936);
     // The download also goes through the user's internet cache: an entry left
     // there by an earlier download of the address could stand in for the
     // answer, and a copy of what arrives would stay there after it.
     ::DeleteUrlCacheEntryW(address.c_str());
     // The object is ours and only laid out like the interface: the download
     // calls it through its table and never casts it to anything else.
-    const HRESULT result = ::URLDownloadToFileW(nullptr, address.c_str(), wide(path, CP_UTF8).c_str(), 0,
+    const HRESULT result = ::URLDownloadToFileW(nullptr, address.c_str(), wide_path(path).c_str(), 0,
                                                 static_cast<IBindStatusCallback*>(status_callback));
     ::DeleteUrlCacheEntryW(address.c_str());
     return result;

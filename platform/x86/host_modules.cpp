@@ -2,18 +2,9 @@
 
 #include <set>
 
-#include "platform/base/ascii.h"
+#include "platform/base/module_name.h"
 
 namespace x86_detail {
-
-std::string normalised_module_name(std::string_view name)
-{
-    auto folder_end = name.find_last_of("\\/");
-    if (folder_end != std::string_view::npos) name.remove_prefix(folder_end + 1);
-    std::string result = to_lower_ascii(name);
-    if (!result.empty() && result.find('.') == std::string::npos) result += ".dll";
-    return result;
-}
 
 HostModuleTable::HostModuleTable(std::uint32_t slot_count) : slot_count_(slot_count) {}
 

@@ -3,7 +3,7 @@
 // fixed-size piece of the thunk area whose code is `int3; ret N`. The machine writes
 // that code and, when the int3 of a slot traps, asks this table which export it is.
 
-#include "platform/x86/x86_machine.h"
+#include "platform/x86/x86_host_export.h"
 
 #include <cstdint>
 #include <string>
@@ -36,7 +36,7 @@ public:
 
 private:
     struct Module {
-        std::string name;  // normalised: see normalised_module_name
+        std::string name;  // normalised: platform/base/module_name.h
         std::uint32_t first_slot = 0;
         std::vector<X86HostExport> exports;
     };
@@ -45,8 +45,5 @@ private:
     std::uint32_t next_slot_ = 1;
     std::vector<Module> modules_;
 };
-
-// Lower-case ASCII, without folder part, ".dll" added when there is no dot.
-std::string normalised_module_name(std::string_view name);
 
 }  // namespace x86_detail

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "client/window/start_picture.h"
-#include "platform/ui/picture_box.h"
+#include "platform/ui/picture_box_fltk.h"
 #include "platform/ui/png_decode.h"
 #include "platform/ui/ui_text.h"
 

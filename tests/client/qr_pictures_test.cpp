@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/clock_speed.h"
-#include "client/services/qr_pictures.h"
+#include "client/window/qr_pictures.h"
 #include "platform/ui/png_encode.h"
 #include "tests/client/recording_window.h"
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "common/text/encoding.h"
+#include "common/text/file_probe.h"
 
 namespace {
 

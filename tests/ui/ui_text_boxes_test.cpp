@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "platform/ui/ui_form.h"
-#include "platform/ui/ui_text_box.h"
+#include "platform/ui/ui_text_box_fltk.h"
 #include "tests/ui/ui_display.h"
 
 namespace {

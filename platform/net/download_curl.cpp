@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "platform/net/curl_exchange.h"
 #include "platform/net/download_parts.h"
 #include "platform/net/in_flight_files.h"
+#include "platform/process/process_liveness.h"
 
 namespace {
 
@@ -57,8 +57,6 @@ using OwnedFile = std::unique_ptr<std::FILE, FileClose>;
 
 InFlightFiles<char, PATH_MAX> in_flight_files;
 
-bool process_has_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
-
 // A new temporary file in a new staging folder beside the final one (its name
 // plus a unique suffix), created with the default permissions the process's
 // umask gives; file and folder are removed again unless the file was put in
@@ -69,8 +67,7 @@ public:
     {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string folder = final_path + std::string(temporary_marker) + std::to_string(::getpid()) + "-" +
-                                       std::to_string(counter++);
+            const std::string folder = final_path + staging_folder_suffix(current_process_id(), counter++);
             if (::mkdir(folder.c_str(), 0700) != 0) {
                 if (errno == EEXIST) {
                     continue;
@@ -152,13 +149,6 @@ Bytes download_bytes(std::string_view url, std::size_t max_bytes)
     return std::move(result.body);
 }
 
-std::int32_t download_to_file(std::string_view url, std::string_view path, const DownloadProgress& progress)
-{
-    FileDownloadOptions options;
-    options.progress = progress;
-    return download_to_file(url, path, options);
-}
-
 std::int32_t download_to_file(std::string_view url, std::string_view path, const FileDownloadOptions& options)
 {
     std::optional<ExchangeRequest> request = plain_get(url);
@@ -221,17 +211,8 @@ std::int32_t download_to_file(std::string_view url, std::string_view path, const
         return download_failed;
     }
     temporary.take_permissions_of(target);
-    if (options.accept &&
-        !options.accept(ArrivedFile{temporary.path(), written, announced_length(result.header_block)})) {
-        return download_failed;
-    }
-    if (!temporary.put_in_place_of(target)) {
-        return download_failed;
-    }
-    if (options.progress) {
-        options.progress(written, written);
-    }
-    return download_ok;
+    return finish_download(options, ArrivedFile{temporary.path(), written, announced_length(result.header_block)},
+                           [&] { return temporary.put_in_place_of(target); });
 }
 
 void remove_stale_download_files(std::string_view directory)
@@ -247,8 +228,7 @@ void remove_stale_download_files(std::string_view directory)
             continue;
         }
         const std::string staging = folder + "/" + entry->d_name;
-        const bool stale =
-            *owner == ::getpid() ? !in_flight_files.contains(staging) : process_has_ended(static_cast<pid_t>(*owner));
+        const bool stale = staging_left_behind(*owner, in_flight_files.contains(staging));
         const std::string staged = staging + "/" + std::string(staged_file_name);
         struct stat status {};
         if (stale && ::lstat(staging.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&

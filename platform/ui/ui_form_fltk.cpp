@@ -18,13 +18,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/picture_box.h"
+#include "platform/ui/picture_box_fltk.h"
 #include "platform/ui/png_decode.h"
 #include "platform/ui/ui_input_hold.h"
-#include "platform/ui/ui_message_box.h"
+#include "platform/ui/ui_message_box_fltk.h"
 #include "platform/ui/ui_text.h"
-#include "platform/ui/ui_text_box.h"
-#include "platform/ui/ui_theme_widgets.h"
+#include "platform/ui/ui_text_box_fltk.h"
+#include "platform/ui/ui_theme_widgets_fltk.h"
 
 struct UiForm::Window : Fl_Double_Window {
     using Fl_Double_Window::Fl_Double_Window;

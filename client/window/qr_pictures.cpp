@@ -1,4 +1,4 @@
-#include "client/services/qr_pictures.h"
+#include "client/window/qr_pictures.h"
 
 namespace {
 

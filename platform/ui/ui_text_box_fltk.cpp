@@ -1,4 +1,4 @@
-#include "platform/ui/ui_text_box.h"
+#include "platform/ui/ui_text_box_fltk.h"
 
 #include <FL/Fl.H>
 

@@ -1,4 +1,4 @@
-#include "client/window/fltk_main_window.h"
+#include "client/window/ui_main_window.h"
 
 #include "client/client_state.h"
 #include "client/services/service_page.h"
@@ -24,7 +24,7 @@ constexpr Control read_only_boxes[] = {Control::编辑框_返回数据_熊猫, C
 
 }  // namespace
 
-FltkMainWindow::FltkMainWindow()
+UiMainWindow::UiMainWindow()
     : form_(main_window_x, main_window_y, main_window_width, main_window_height, main_window_design_caption,
             main_window_class),
       countdown_(std::chrono::seconds(1), [this] { qr_pictures.tick(*this); })
@@ -49,36 +49,30 @@ FltkMainWindow::FltkMainWindow()
     form_.focus(index_of(Control::编辑框_输入权限码_熊猫));
 }
 
-std::string FltkMainWindow::text(Control control) const { return form_.text(index_of(control)); }
+std::string UiMainWindow::text(Control control) const { return form_.text(index_of(control)); }
 
-int FltkMainWindow::chosen_index(Control control) const { return form_.chosen_index(index_of(control)); }
+int UiMainWindow::chosen_index(Control control) const { return form_.chosen_index(index_of(control)); }
 
-void FltkMainWindow::append_text(Control control, std::string_view text) { form_.append_text(index_of(control), text); }
+void UiMainWindow::append_text(Control control, std::string_view text) { form_.append_text(index_of(control), text); }
 
-void FltkMainWindow::replace_text(Control control, std::string_view text)
-{
-    form_.replace_text(index_of(control), text);
-}
+void UiMainWindow::replace_text(Control control, std::string_view text) { form_.replace_text(index_of(control), text); }
 
-bool FltkMainWindow::set_picture(const Bytes& png) { return form_.set_picture(index_of(Control::图片框1), png); }
+bool UiMainWindow::set_picture(const Bytes& png) { return form_.set_picture(index_of(Control::图片框1), png); }
 
-void FltkMainWindow::show_start_picture() { form_.set_picture(index_of(Control::图片框1), start_picture_bytes()); }
+void UiMainWindow::show_start_picture() { form_.set_picture(index_of(Control::图片框1), start_picture_bytes()); }
 
-void FltkMainWindow::set_picture_caption(std::string_view text)
+void UiMainWindow::set_picture_caption(std::string_view text)
 {
     form_.set_picture_caption(index_of(Control::图片框1), text);
 }
 
-void FltkMainWindow::set_picture_covered(bool covered)
-{
-    form_.set_picture_covered(index_of(Control::图片框1), covered);
-}
+void UiMainWindow::set_picture_covered(bool covered) { form_.set_picture_covered(index_of(Control::图片框1), covered); }
 
-void FltkMainWindow::set_checked(Control radio, bool checked) { form_.set_checked(index_of(radio), checked); }
+void UiMainWindow::set_checked(Control radio, bool checked) { form_.set_checked(index_of(radio), checked); }
 
-void FltkMainWindow::disable(Control button) { form_.disable(index_of(button)); }
+void UiMainWindow::disable(Control button) { form_.disable(index_of(button)); }
 
-void FltkMainWindow::select_page(Page page)
+void UiMainWindow::select_page(Page page)
 {
     if (index_of(page) < 0 || index_of(page) >= page_count) return;
     form_.select_page(index_of(Control::高级选择夹1), index_of(page));
@@ -86,16 +80,16 @@ void FltkMainWindow::select_page(Page page)
         form_.set_selected(index_of(page_controls[other].button), other == index_of(page));
 }
 
-void FltkMainWindow::message_box(std::string_view text, std::optional<std::string_view> title)
+void UiMainWindow::message_box(std::string_view text, std::optional<std::string_view> title)
 {
     form_.message_box(text, title);
 }
 
-void FltkMainWindow::set_caption(std::string_view caption) { form_.set_caption(caption); }
+void UiMainWindow::set_caption(std::string_view caption) { form_.set_caption(caption); }
 
-std::string FltkMainWindow::caption() const { return form_.caption(); }
+std::string UiMainWindow::caption() const { return form_.caption(); }
 
-void FltkMainWindow::show_busy(bool busy)
+void UiMainWindow::show_busy(bool busy)
 {
     if (busy) {
         if (waits_++ == 0) form_.show_busy_cursor(true);
@@ -104,6 +98,6 @@ void FltkMainWindow::show_busy(bool busy)
     }
 }
 
-void FltkMainWindow::wait_for(const std::function<void()>& work) { ui_wait_keeping_painted(work); }
+void UiMainWindow::wait_for(const std::function<void()>& work) { ui_wait_keeping_painted(work); }
 
-void FltkMainWindow::show() { form_.show(); }
+void UiMainWindow::show() { form_.show(); }

@@ -1,4 +1,4 @@
-#include "platform/ui/ui_message_box.h"
+#include "platform/ui/ui_message_box_fltk.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/ui/ui_text.h"
-#include "platform/ui/ui_theme_widgets.h"
+#include "platform/ui/ui_theme_widgets_fltk.h"
 #include "platform/ui/ui_toolkit.h"
 
 namespace {

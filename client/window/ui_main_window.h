@@ -7,9 +7,9 @@
 #include "platform/ui/ui_form.h"
 #include "platform/ui/ui_timer.h"
 
-class FltkMainWindow : public MainWindow {
+class UiMainWindow : public MainWindow {
 public:
-    FltkMainWindow();
+    UiMainWindow();
 
     std::string text(Control control) const override;
     int chosen_index(Control control) const override;

@@ -1,4 +1,4 @@
-#include "platform/ui/picture_box.h"
+#include "platform/ui/picture_box_fltk.h"
 
 #include <FL/fl_draw.H>
 

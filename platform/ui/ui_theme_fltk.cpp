@@ -11,7 +11,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/ui/ui_theme_widgets.h"
+#include "platform/ui/ui_theme_widgets_fltk.h"
 
 namespace {
 
