@@ -20,7 +20,10 @@ cmake --build build-test -j "$cpus"
 phase "building build-test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-run_ctest "Linux CTest" build-test -j "$cpus"
+# Twice as many tests at once as there are CPUs: most of them wait (for
+# servers, deadlines, the display), and on 2 CPUs the suite takes 73 s so
+# instead of 123 s.
+run_ctest "Linux CTest" build-test -j "$((2 * cpus))"
 phase "the Linux tests"
 
 # The Windows builds and their tests under wine (scripts/test-windows.sh);
