@@ -103,8 +103,11 @@ void Simulator::configure(Listener& listener)
     server.set_keep_alive_max_count(requests_per_connection);
     server.set_keep_alive_timeout(idle_connection_timeout_seconds);
     const std::string name = listener.name;
-    server.set_logger(
-        [this, name](const httplib::Request& req, const httplib::Response& res) { log_.record(name, req, res); });
+    // Logged as the answer is about to go out, with its final status: a client
+    // that has its answer finds its request in the log, and requests made one
+    // after another are logged in that order.
+    server.set_post_routing_handler(
+        [this, name](const httplib::Request& req, httplib::Response& res) { log_.record(name, req, res); });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
         const std::string message = res.status == 404   ? utf8(u8"接口不存在")

@@ -17,6 +17,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <thread>
 
@@ -249,13 +250,11 @@ TEST(SimRequestLog, KeepsOnlyTheNewestRequestsWithinBothBounds)
         EXPECT_LE(kept.sequence.size(), c.most_lines);
         EXPECT_LE(kept.bytes, c.most_bytes);
         EXPECT_LT(kept.sequence.size(), static_cast<std::size_t>(c.requests)) << "nothing was dropped";
-        // The newest requests, and at least half the bound's worth. A request is
-        // logged once its answer is sent, so neighbours may swap places.
-        std::vector<long> sorted = kept.sequence;
-        std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a request logged twice";
-        EXPECT_EQ(sorted.back(), c.requests - 1);
-        EXPECT_GE(sorted.front(), c.requests - static_cast<long>(sorted.size()) - 2) << "older requests kept";
+        // The newest requests, in the order they were made (each is logged before
+        // its answer goes out), and at least half the bound's worth.
+        std::vector<long> newest(kept.sequence.size());
+        std::iota(newest.begin(), newest.end(), c.requests - static_cast<long>(newest.size()));
+        EXPECT_EQ(kept.sequence, newest);
         if (c.big)
             EXPECT_GE(kept.bytes, c.most_bytes / 2 - 20000);
         else
