@@ -91,8 +91,15 @@ all_ended() {
 }
 
 # xdotool's key sends to the window itself; on a server without a window manager
-# it complains about the input focus, harmlessly.
-press() { xdotool key --window "$1" "$2" 2>/dev/null; }
+# it complains about the input focus, harmlessly. Wine hands a key to the active
+# window only, and a window that the running client opens later (its message
+# box, which a slow machine shows after the wizard) takes that from the wizard:
+# a click on the window's blank corner makes it the active one first, as the
+# user's click would.
+press() {
+  xdotool mousemove --window "$1" 4 4 click 1 2>/dev/null
+  xdotool key --window "$1" "$2" 2>/dev/null
+}
 # Waits at most a minute for a process started here to end; its status is then $status.
 wait_end() {
   timeout "$window_wait" tail --pid="$1" -f /dev/null || fail "$2 did not end"
@@ -176,23 +183,17 @@ echo "installer_round_trip: installed silently over the running client and updat
 # The uninstaller runs from a copy of itself: wait for every process of the prefix.
 # Run by the user while the client runs, it asks too, and Cancel keeps all.
 start_program marvoli.exe "Marvoli - "
-# On a machine of under 4 CPUs the by-hand uninstaller's question has not come
-# (cause not found yet): that step is skipped there, and says so.
-if (($(nproc) >= 4)); then
-  wine "$install_dir/uninstall.exe"
-  wizard=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 卸载 \$" | head -n1) || true
-  [[ -n $wizard ]] || fail "the uninstaller showed no wizard"
-  question=$(press_until "$wizard" Return "^Marvoli $version 卸载\$")  # 卸载 on the confirmation page
-  [[ -n $question ]] || fail "the uninstaller did not ask to close the running client"
-  press "$question" Escape  # 取消
-  timeout "$window_wait" bash -c "while xdotool search --name '^Marvoli $version 卸载' >/dev/null; do sleep 0.1; done" ||
-    fail "the uninstaller, cancelled, did not end"
-  [[ -f $install_dir/marvoli.exe ]] || fail "the cancelled uninstallation removed marvoli.exe"
-  wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the cancelled uninstallation removed the uninstall entry"
-  [[ -e /proc/${started[0]} ]] || fail "the cancelled uninstallation ended the client"
-else
-  echo "installer_round_trip: skipped the by-hand uninstallation over the running client (under 4 CPUs)"
-fi
+wine "$install_dir/uninstall.exe"
+wizard=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 卸载 \$" | head -n1) || true
+[[ -n $wizard ]] || fail "the uninstaller showed no wizard"
+question=$(press_until "$wizard" Return "^Marvoli $version 卸载\$")  # 卸载 on the confirmation page
+[[ -n $question ]] || fail "the uninstaller did not ask to close the running client"
+press "$question" Escape  # 取消
+timeout "$window_wait" bash -c "while xdotool search --name '^Marvoli $version 卸载' >/dev/null; do sleep 0.1; done" ||
+  fail "the uninstaller, cancelled, did not end"
+[[ -f $install_dir/marvoli.exe ]] || fail "the cancelled uninstallation removed marvoli.exe"
+wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the cancelled uninstallation removed the uninstall entry"
+[[ -e /proc/${started[0]} ]] || fail "the cancelled uninstallation ended the client"
 wine "$install_dir/uninstall.exe" /S
 wineserver -w
 all_ended "the uninstallation"
