@@ -3,7 +3,8 @@
 # it put where and its uninstall entry; runs it as a user would over a running
 # client (it asks to close it: Cancel, Retry, then the finish page starts the
 # client); installs it silently over the running client and updater, which it
-# must end and replace; runs the uninstaller as a user over the running client
+# must end and replace, and beside a client of another folder, which it must
+# leave running; runs the uninstaller as a user over the running client
 # (it asks; Cancel keeps everything) and then silently, and checks that nothing
 # of it is left: the files of the prefix's drive and its registry are compared
 # with a snapshot taken before the installation. The programs' windows go to an
@@ -91,8 +92,15 @@ all_ended() {
 }
 
 # xdotool's key sends to the window itself; on a server without a window manager
-# it complains about the input focus, harmlessly.
-press() { xdotool key --window "$1" "$2" 2>/dev/null; }
+# it complains about the input focus, harmlessly. Wine hands a key to the active
+# window only, and a window that the running client opens later (its message
+# box, which a slow machine shows after the wizard) takes that from the wizard:
+# a click on the window's blank corner makes it the active one first, as the
+# user's click would.
+press() {
+  xdotool mousemove --window "$1" 4 4 click 1 2>/dev/null
+  xdotool key --window "$1" "$2" 2>/dev/null
+}
 # Waits at most a minute for a process started here to end; its status is then $status.
 wait_end() {
   timeout "$window_wait" tail --pid="$1" -f /dev/null || fail "$2 did not end"
@@ -160,39 +168,47 @@ wait_end "$installer_run" "the installer, retried,"
 echo "installer_round_trip: run over the running client it asked to close it, then installed and started the client"
 
 # Silently over the running programs: ended, replaced (the old files are
-# marked by their date), the user's settings kept.
+# marked by their date), the user's settings kept. A client of the same name
+# in another folder is another installation's: it runs on.
 echo "# the user's line" >>"$install_dir/marvoli.conf"
 touch -d 2000-01-01 "$install_dir/marvoli.exe" "$install_dir/update.exe"
+other_dir="$prefix/drive_c/Other Marvoli"
+mkdir -p "$other_dir"
+cp "$install_dir/marvoli.exe" "$other_dir/"
+MARVOLI_APP_INIT_URL=http://127.0.0.1:1/ "$wine64" "$other_dir/marvoli.exe" >/dev/null 2>&1 &
+other_client=$!
+timeout "$window_wait" bash -c 'until (($(xdotool search --name "^Marvoli - " | wc -l) >= 2)); do sleep 0.1; done' ||
+  fail "the client of another folder showed no window"
 start_program update.exe "在线更新"
 wine "$installer" /S || fail "the installation over the running programs failed ($?)"
+[[ -e /proc/$other_client && $(cut -d' ' -f3 "/proc/$other_client/stat" 2>/dev/null) != Z ]] ||
+  fail "the installation ended the client of another folder"
+kill "$other_client"
+wait "$other_client" || true
 all_ended "the installation over the running programs"
 for file in marvoli.exe update.exe; do
   replaced "$file" || fail "the old $file was left in place"
 done
 grep -q "^# the user's line" "$install_dir/marvoli.conf" || fail "the reinstallation overwrote marvoli.conf"
 wineserver -w
-echo "installer_round_trip: installed silently over the running client and updater, which it ended and replaced"
+rm -rf "$other_dir"
+echo "installer_round_trip: installed silently over the running client and updater, which it ended and replaced," \
+  "and left the client of another folder running"
 
 # The uninstaller runs from a copy of itself: wait for every process of the prefix.
 # Run by the user while the client runs, it asks too, and Cancel keeps all.
 start_program marvoli.exe "Marvoli - "
-# On a machine of under 4 CPUs the by-hand uninstaller's question has not come
-# (cause not found yet): that step is skipped there, and says so.
-if (($(nproc) >= 4)); then
-  wine "$install_dir/uninstall.exe"
-  wizard=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 卸载 \$" | head -n1) || true
-  [[ -n $wizard ]] || fail "the uninstaller showed no wizard"
-  question=$(press_until "$wizard" Return "^Marvoli $version 卸载\$")  # 卸载 on the confirmation page
-  [[ -n $question ]] || fail "the uninstaller did not ask to close the running client"
-  press "$question" Escape  # 取消
-  timeout "$window_wait" bash -c "while xdotool search --name '^Marvoli $version 卸载' >/dev/null; do sleep 0.1; done" ||
-    fail "the uninstaller, cancelled, did not end"
-  [[ -f $install_dir/marvoli.exe ]] || fail "the cancelled uninstallation removed marvoli.exe"
-  wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the cancelled uninstallation removed the uninstall entry"
-  [[ -e /proc/${started[0]} ]] || fail "the cancelled uninstallation ended the client"
-else
-  echo "installer_round_trip: skipped the by-hand uninstallation over the running client (under 4 CPUs)"
-fi
+wine "$install_dir/uninstall.exe"
+wizard=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 卸载 \$" | head -n1) || true
+[[ -n $wizard ]] || fail "the uninstaller showed no wizard"
+question=$(press_until "$wizard" Return "^Marvoli $version 卸载\$")  # 卸载 on the confirmation page
+[[ -n $question ]] || fail "the uninstaller did not ask to close the running client"
+press "$question" Escape  # 取消
+timeout "$window_wait" bash -c "while xdotool search --name '^Marvoli $version 卸载' >/dev/null; do sleep 0.1; done" ||
+  fail "the uninstaller, cancelled, did not end"
+[[ -f $install_dir/marvoli.exe ]] || fail "the cancelled uninstallation removed marvoli.exe"
+wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the cancelled uninstallation removed the uninstall entry"
+[[ -e /proc/${started[0]} ]] || fail "the cancelled uninstallation ended the client"
 wine "$install_dir/uninstall.exe" /S
 wineserver -w
 all_ended "the uninstallation"

@@ -17,6 +17,7 @@ ManifestDPIAware true
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
+!include "WinMessages.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 
@@ -58,9 +59,57 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "${COPYRIGHT}"
 ; deleted. Before the files are touched, the installer and the uninstaller
 ; look for such a program of this install folder: the user is asked to close
 ; it (retry or cancel); a silent run asks its windows to close, after three
-; seconds ends it, and fails if its file is still held after eight. The
-; functions exist once for each, as the uninstaller can only call its own.
+; seconds ends it, and fails if its file is still held after eight. Only the
+; programs of this folder are ended, known by their full path: a program of
+; the same name elsewhere is another installation's. The functions exist once
+; for each, as the uninstaller can only call its own.
 !macro RUNNING_PROGRAM_FUNCTIONS un
+  ; Ends the processes that run $INSTDIR\marvoli.exe or $INSTDIR\update.exe:
+  ; with $R4 = 0 by asking their windows to close, as the close box does, else
+  ; at once. Uses $0 to $9.
+  Function ${un}end_folder_programs
+    System::Alloc 16384  ; room for 4096 process ids
+    Pop $0
+    System::Call 'kernel32::K32EnumProcesses(p r0, i 16384, *i .r1) i .r2'
+    ${If} $2 <> 0
+      IntOp $1 $1 / 4
+      StrCpy $3 0
+      ${DoWhile} $3 < $1
+        IntOp $4 $3 * 4
+        IntPtrOp $4 $0 + $4
+        System::Call '*$4(i .r5)'
+        ; PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION
+        System::Call 'kernel32::OpenProcess(i 0x1001, i 0, i r5) p .r6'
+        ${If} $6 P<> 0
+          StrCpy $7 ""
+          System::Call 'kernel32::QueryFullProcessImageNameW(p r6, i 0, w .r7, *i ${NSIS_MAX_STRLEN})'
+          ; == compares without case, as the file system does.
+          ${If} $7 == "$INSTDIR\marvoli.exe"
+          ${OrIf} $7 == "$INSTDIR\update.exe"
+            ${If} $R4 = 0
+              StrCpy $8 0
+              ${Do}
+                System::Call 'user32::FindWindowExW(p 0, p r8, p 0, p 0) p .r8'
+                ${If} $8 P= 0
+                  ${Break}
+                ${EndIf}
+                System::Call 'user32::GetWindowThreadProcessId(p r8, *i .r9)'
+                ${If} $9 = $5
+                  System::Call 'user32::PostMessageW(p r8, i ${WM_CLOSE}, p 0, p 0)'
+                ${EndIf}
+              ${Loop}
+            ${Else}
+              System::Call 'kernel32::TerminateProcess(p r6, i 1)'
+            ${EndIf}
+          ${EndIf}
+          System::Call 'kernel32::CloseHandle(p r6)'
+        ${EndIf}
+        IntOp $3 $3 + 1
+      ${Loop}
+    ${EndIf}
+    System::Free $0
+  FunctionEnd
+
   ; $R0 becomes $R1 (a file name in $INSTDIR) when that file is held.
   Function ${un}note_held_file
     ${If} ${FileExists} "$INSTDIR\$R1"
@@ -97,9 +146,11 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "${COPYRIGHT}"
         SetErrorLevel 1
         Quit
       ${ElseIf} $R3 == 0
-        ExecWait '"$SYSDIR\taskkill.exe" /IM marvoli.exe /IM update.exe'
+        StrCpy $R4 0
+        Call ${un}end_folder_programs
       ${ElseIf} $R3 == 30
-        ExecWait '"$SYSDIR\taskkill.exe" /F /IM marvoli.exe /IM update.exe'
+        StrCpy $R4 1
+        Call ${un}end_folder_programs
       ${ElseIf} $R3 >= 80
         SetErrorLevel 2
         Abort "${PRODUCT} 仍在运行，无法替换或删除 $INSTDIR\$R0。"

@@ -2,12 +2,15 @@
 # run-windows.sh [i686|x86-64|both]: sets up and builds the Windows programs of
 # the target given (by default i686, the 32-bit programs that ship first; or
 # MARVOLI_WINDOWS_TARGET) and their installer, and the Linux simulator,
-# installs the installer silently into a Wine prefix of its own and runs the
-# installed client under wine on a private Xvfb display:
+# runs the installer as a user would in a Wine prefix of its own, on a private
+# Xvfb display, up to its finish page, whose 运行 Marvoli starts the installed
+# client under wine:
 # - a walk over the three service pages, each QR code read back by zbar;
-# - then the simulator announces a newer version: the client hands over to
-#   update.exe, whose bar moves while the new client arrives, which replaces
-#   the installed marvoli.exe and reports success.
+# - then the simulator announces a newer version while that client still runs:
+#   update.exe, started as the client starts it, says that the program is still
+#   running; once the client is closed it goes on, its bar moves while the new
+#   client arrives, which replaces the installed marvoli.exe, and it reports
+#   success.
 # Screenshots of each step go to out/windows-screenshots/ (or
 # $MARVOLI_SCREENSHOTS; with `both`, a folder for each target below it).
 # Everything started here is stopped on exit.
@@ -88,30 +91,61 @@ wait_for_line "$work/display" 20 '[0-9]' || { echo "run-windows: Xvfb did not st
 export DISPLAY=":$(head -n1 "$work/display")"
 echo "run-windows: Xvfb $DISPLAY, Wine prefix $WINEPREFIX"
 
-wine_run "$installer" /S
-wineserver -w
-user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)
-install_dir="$user_dir/AppData/Local/Programs/Marvoli"
-[[ -f $install_dir/marvoli.exe && -f $install_dir/update.exe ]] || { echo "run-windows: the installer did not install" >&2; exit 1; }
-echo "run-windows: installed $(basename "$installer") into ${install_dir#"$WINEPREFIX"/}"
-start_sim
-
+# Saves the screen's top left corner, or with a window id $2 that window, as $shots/$1.png.
 shot() {
-  timeout 20 import -window root -crop 900x560+0+0 +repage "$shots/$1.png"
+  local crop=900x560+0+0 X Y WIDTH HEIGHT SCREEN WINDOW
+  if [[ -n ${2:-} ]]; then
+    eval "$(xdotool getwindowgeometry --shell "$2")"
+    crop=${WIDTH}x$HEIGHT+$X+$Y
+  fi
+  timeout 20 import -window root -crop "$crop" +repage "$shots/$1.png"
   echo "run-windows: saved $shots/$1.png"
 }
 # The first visible window of the program $1 (wine names an X window's class after the .exe).
 find_window() { timeout "${2:-60}" xdotool search --sync --onlyvisible --classname "^$1\$" 2>/dev/null | head -n1; }
-
-client_pid=
-start_client() {
-  wine_run "$install_dir/marvoli.exe" 2>>"$work/client.err" &
-  client_pid=$!
-  started+=($client_pid)
+# Runs the command given twice a second until it succeeds, for at most $1 seconds.
+wait_until() {
+  local seconds=$1 i
+  shift
+  for ((i = 0; i < seconds * 2; i++)); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  return 1
 }
-start_client
-window=$(find_window marvoli.exe) || true
-[[ -n $window ]] || { echo "run-windows: the client's window did not appear" >&2; cat "$work/client.err" >&2; exit 1; }
+# Whether the window $1 shows a blue pixel at $2,$3 (window-relative).
+blue_at() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || return 1
+  timeout 20 import -window root -crop "1x1+$((X + $2))+$((Y + $3))" +repage "$work/pixel.png" 2>/dev/null || return 1
+  [[ $(convert "$work/pixel.png" -format '%[fx:(b - r > 0.15 && b - g > 0.15) ? 1 : 0]' info: 2>/dev/null) == 1 ]]
+}
+
+# The installer as a user runs it. Its wizard's title ends in a space.
+version=$(basename "$installer" | sed -E 's/^marvoli-([^-]+)-.*/\1/')
+wine_run "$installer" 2>>"$work/installer.err" &
+installer_pid=$!
+started+=($installer_pid)
+wizard=$(timeout 300 xdotool search --sync --name "^Marvoli $version 安装 \$" 2>/dev/null | head -n1) || true
+[[ -n $wizard ]] || { echo "run-windows: the installer showed no wizard" >&2; cat "$work/installer.err" >&2; exit 1; }
+user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)
+install_dir="$user_dir/AppData/Local/Programs/Marvoli"
+# Enter is 安装 on the folder page. A busy machine shows the wizard before it
+# takes keys: the key is pressed again until the installation has begun.
+installing() { [[ -d $install_dir ]] || { xdotool key --window "$wizard" Return 2>/dev/null; sleep 1.5; false; }; }
+wait_until 300 installing || { echo "run-windows: the installer did not start installing" >&2; exit 1; }
+# The finish page is the one with the blue picture down its left side.
+wait_until 300 blue_at "$wizard" 30 300 || { echo "run-windows: the installer showed no finish page" >&2; exit 1; }
+[[ -f $install_dir/marvoli.exe && -f $install_dir/update.exe ]] || { echo "run-windows: the installer did not install" >&2; exit 1; }
+echo "run-windows: installed $(basename "$installer") into ${install_dir#"$WINEPREFIX"/}"
+sleep 1  # the page's controls paint after its picture
+shot 00-installer-finish-page "$wizard"
+# The client that 完成 starts (运行 Marvoli is ticked) talks to the simulator.
+start_sim
+client_window() { window=$(find_window marvoli.exe 2) && [[ -n $window ]]; }
+finished() { client_window || { xdotool key --window "$wizard" Return 2>/dev/null; false; }; }
+wait_until 300 finished || { echo "run-windows: 完成 on the finish page started no client" >&2; exit 1; }
+wait "$installer_pid" || { echo "run-windows: the installer failed" >&2; exit 1; }
 echo "run-windows: window $window: $(xdotool getwindowname "$window")"
 
 # Where the controls sit in the client area, from the client's own layout (the
@@ -124,8 +158,6 @@ walk_service_pages
 
 # A newer version: the same client with a few bytes more, announced as 2.03 and
 # sent slowly enough to watch the bar.
-wineserver -k 2>/dev/null || true
-wait "$client_pid" 2>/dev/null || true
 new_client=$work/marvoli-2.03.exe
 cp "$install_dir/marvoli.exe" "$new_client"
 printf 'marvoli 2.03 build\n' >>"$new_client"
@@ -134,10 +166,31 @@ size=$(stat -c %s "$new_client")
 start_sim --version 2.03 --update-file "$new_client" --update-rate $((size / 8 + 1))
 echo "run-windows: marvoli-sim announces 2.03 ($size bytes at $((size / 8 + 1)) B/s)"
 
-start_client
+# update.exe starts as a client starts it on that answer, while the client from
+# the walk still runs: it says that the program is still running, and goes on
+# once the client has been closed.
+wine_run "$install_dir/update.exe" marvoli 2>>"$work/updater.err" &
+started+=($!)
 updater=$(find_window update.exe 60) || true
-[[ -n $updater ]] || { echo "run-windows: update.exe did not take over" >&2; cat "$work/client.err" >&2; exit 1; }
-echo "run-windows: update.exe took over: window $updater"
+[[ -n $updater ]] || { echo "run-windows: update.exe showed no window" >&2; cat "$work/updater.err" >&2; exit 1; }
+echo "run-windows: update.exe started: window $updater"
+updater_says() { [[ $(xdotool getwindowname "$updater" 2>/dev/null) == "$1" ]]; }
+wait_until 60 updater_says 程序仍在运行，请先关闭它 ||
+  { echo "run-windows: update.exe did not say that the client still runs" >&2; exit 1; }
+sleep 1
+shot 05-update-in-use
+echo "run-windows: update.exe: $(xdotool getwindowname "$updater")"
+# Alt+F4 as the keyboard sends it, to the client's window once a click on its
+# blank top right corner (the updater's window lies over its left part) has
+# made it the active one.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --window "$window" $((WIDTH - 3)) 3 click 1 2>/dev/null || true
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key alt+F4 2>/dev/null || true
+client_closed() { [[ -z $(find_window marvoli.exe 1) ]]; }
+wait_until 60 client_closed || { echo "run-windows: the client did not close" >&2; exit 1; }
+wait_until 60 updater_says 正在更新... || { echo "run-windows: update.exe did not go on once the client was closed" >&2; exit 1; }
+echo "run-windows: the client was closed; update.exe went on"
 eval "$(xdotool getwindowgeometry --shell "$updater")"
 # The bar: 8,16 360x24 in the updater's client area.
 bar_positions=()
@@ -147,7 +200,7 @@ for ((i = 0; i < 240; i++)); do
     n=${#bar_positions[@]}
     timeout 20 import -window root -crop "360x24+$((X + 8))+$((Y + 16))" +repage "$work/bar.png" 2>/dev/null || true
     bar_positions+=("$(md5sum <"$work/bar.png" | cut -c1-8)")
-    ((n < 6)) && shot "05-update-$n"
+    ((n < 6)) && shot "06-update-$n"
   fi
   if [[ $(sha256sum <"$install_dir/marvoli.exe" | cut -d' ' -f1) == "$new_sha" ]]; then
     replaced=1
@@ -158,7 +211,7 @@ done
 distinct_bars=$(printf '%s\n' "${bar_positions[@]}" | sort -u | wc -l)
 echo "run-windows: the bar showed $distinct_bars different states while the new client arrived"
 sleep 1
-shot 06-update-reported
+shot 07-update-reported
 leftovers=$(find "$install_dir" -name '*.part*' | wc -l)
 if ((replaced)); then
   echo "run-windows: update.exe replaced the installed marvoli.exe with the 2.03 build ($leftovers staged files left)"
@@ -180,7 +233,7 @@ xdotool windowfocus --sync "$question" 2>/dev/null || true
 xdotool key --window "$question" Return 2>/dev/null || true
 new_window=$(find_window marvoli.exe 60) || true
 sleep 1
-shot 07-new-client
+shot 08-new-client
 [[ -n $new_window ]] || { echo "run-windows: the new client did not open" >&2; exit 1; }
 echo "run-windows: the new client opened: $(xdotool getwindowname "$new_window")"
 echo "run-windows: $target: walk and update finished in $((SECONDS - started_at)) s; screenshots in $shots"

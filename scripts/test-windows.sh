@@ -36,7 +36,7 @@ if [[ -z $linux_build ]]; then
 fi
 [[ -f $linux_build/CMakeCache.txt ]] || cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$linux_build" -j "$cpus" --target marvoli-sim embed_bytes pack_skin make_start_picture \
-  client_window_on_screen_test client_qr_on_screen_test skin_on_screen_test
+  client_window_on_screen_test client_qr_on_screen_test skin_on_screen_test updater_exit_on_screen_test
 sim=$(pwd)/$linux_build/sim/marvoli-sim
 phase "the Linux simulator and build tools"
 
@@ -96,7 +96,8 @@ phase "starting the wine server and desktop"
 #   the same lists of tests);
 # - the Linux build's on-screen tests, driving each Windows client under wine
 #   instead of the Linux one: the window, page switching, the skin against
-#   MARVOLI_NO_SKIN=1, a QR code on each service page read back by zbar. Each
+#   MARVOLI_NO_SKIN=1, a QR code on each service page read back by zbar; and
+#   the exit of each Windows updater once its window is closed. Each
 #   test starts an Xvfb of its own, so they run one at a time, in a prefix
 #   apart from the suites' (whose server keeps this script's display).
 side=$(mktemp -d "${TMPDIR:-/tmp}/marvoli-test-windows-XXXXXX")
@@ -113,7 +114,7 @@ round_trips=$!
   for target in "${running_targets[@]}"; do
     read -r _ folder name <<<"$target"
     MARVOLI_WINDOWS_CLIENT=$(pwd)/$folder/client/marvoli.exe \
-      run_ctest "$name ${windows_runs[2]}" "$linux_build" -R '^(ClientOnScreen|QrCodeOnScreen|SkinOnScreen)\.'
+      run_ctest "$name ${windows_runs[2]}" "$linux_build" -R '^(ClientOnScreen|QrCodeOnScreen|SkinOnScreen|Closings/UpdaterExitOnScreen)\.'
   done
 ) >"$side/on-screen.log" 2>&1 &
 on_screen=$!

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 // Last: Xlib's macros (None, Status, Bool) would clash with the names above.
@@ -19,9 +20,6 @@ std::string trimmed(std::string text)
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
 }
-
-// Wine names every window of a program after the program file.
-constexpr const char* wine_window_class = "'^marvoli\\.exe$'";
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -59,6 +57,26 @@ pid_t process_group_of(const std::string& stat)
 
 }  // namespace
 
+const char* windows_client() { return std::getenv("MARVOLI_WINDOWS_CLIENT"); }
+
+DisplayedProgram client_program()
+{
+    return {windows_client() != nullptr ? windows_client() : MARVOLI_CLIENT_PATH, {}, "marvoli", "Marvoli - "};
+}
+
+DisplayedProgram updater_program(const std::string& folder, const std::string& caption)
+{
+    namespace fs = std::filesystem;
+    // The Windows build keeps its updater in updater/, beside its client's folder.
+    const fs::path built = windows_client() != nullptr
+                               ? fs::path(windows_client()).parent_path().parent_path() / "updater" / "update.exe"
+                               : fs::path(MARVOLI_UPDATER_PATH);
+    const fs::path copy = fs::path(folder) / built.filename();
+    std::error_code ignored;
+    fs::copy_file(built, copy, fs::copy_options::overwrite_existing, ignored);
+    return {copy.string(), {"marvoli"}, "update", caption};
+}
+
 std::string screenshot_folder()
 {
     const std::string folder = MARVOLI_SCREENSHOT_DIR;
@@ -67,20 +85,22 @@ std::string screenshot_folder()
     return folder;
 }
 
-ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& environment, bool wait_for_window)
+ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& environment, bool wait_for_window,
+                                 DisplayedProgram program)
+    : displayed_(std::move(program)), under_wine_(windows_client() != nullptr)
 {
     if (x_.display().empty()) {
         failure_ = "Xvfb did not start";
         return;
     }
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-    if (const char* windows_client = std::getenv("MARVOLI_WINDOWS_CLIENT")) windows_client_ = windows_client;
-    std::vector<std::string> command{MARVOLI_CLIENT_PATH};
+    std::vector<std::string> command{displayed_.path};
     if (under_wine()) {
         // A prefix of the build's own unless one is given: never the user's.
         ::setenv("WINEPREFIX", (screenshot_folder() + "/../wine-prefix").c_str(), 0);
-        command = {"/bin/bash", MARVOLI_WINE_RUN, windows_client_};
+        command = {"/bin/bash", MARVOLI_WINE_RUN, displayed_.path};
     }
+    command.insert(command.end(), displayed_.arguments.begin(), displayed_.arguments.end());
     // A sanitizer build of the client reports at its end what fontconfig (under
     // the toolkit's fonts) keeps until the process ends: not the client's leaks.
     const std::string suppressions = screenshot_folder() + "/client-leak-suppressions.txt";
@@ -104,9 +124,9 @@ ClientOnDisplay::ClientOnDisplay(const std::map<std::string, std::string>& envir
 bool ClientOnDisplay::find_window()
 {
     // Wine's first start in a new prefix sets it up first, which takes some seconds.
-    window_ = visible_window_named("Marvoli - ", 90);
+    window_ = visible_window_named(displayed_.caption, 90);
     if (window_.empty()) {
-        failure_ = "the client's window never mapped";
+        failure_ = "the " + displayed_.stem + " window never mapped";
         return false;
     }
     std::istringstream geometry(x_.run("xdotool getwindowgeometry --shell " + window_));
@@ -144,15 +164,21 @@ void ClientOnDisplay::key(const std::string& keys)
     x_.run("xdotool key --delay 50 " + keys);
 }
 
+std::string ClientOnDisplay::shown_message_box() const
+{
+    // Every window of the program has the same class under wine, and the
+    // toolkit gives the updater's boxes its window's: the box is the other visible one.
+    const std::string classes = under_wine() ? class_pattern() : "'^(message|" + displayed_.stem + ")$'";
+    std::istringstream windows(x_.run("xdotool search --onlyvisible --classname " + classes));
+    for (std::string id; std::getline(windows, id);)
+        if (!id.empty() && id != window_) return id;
+    return {};
+}
+
 std::string ClientOnDisplay::find_message_box()
 {
-    if (!under_wine()) return first_line(x_.run("xdotool search --sync --onlyvisible --classname '^message$'", 20));
-    // Every window of the program has the same class under wine: the box is the other visible one.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::istringstream windows(
-            x_.run(std::string("xdotool search --onlyvisible --classname ") + wine_window_class));
-        for (std::string id; std::getline(windows, id);)
-            if (!id.empty() && id != window_) return id;
+        if (std::string box = shown_message_box(); !box.empty()) return box;
         x_.run("sleep 0.2");
     }
     return {};
@@ -163,6 +189,14 @@ void ClientOnDisplay::close_message_box(const std::string& box)
     // Without a window manager wine takes keys only for the window that has the X focus.
     if (under_wine()) x_.run("xdotool windowfocus --sync " + box);
     x_.run("xdotool key --window " + box + " Return");
+}
+
+void ClientOnDisplay::decline_question(const std::string& box)
+{
+    // Escape is "否" in the toolkit's question; a Windows question box has no
+    // Cancel for Escape: Tab moves from "是" to "否", which Space presses.
+    if (under_wine()) x_.run("xdotool windowfocus --sync " + box);
+    x_.run("xdotool key --delay 100 --window " + box + (under_wine() ? " Tab space" : " Escape"));
 }
 
 RgbaImage ClientOnDisplay::screenshot(const std::string& name)
@@ -206,6 +240,15 @@ std::optional<int> ClientOnDisplay::wait_for_exit(std::chrono::milliseconds limi
 
 std::string ClientOnDisplay::error_output() const { return file_text(error_file_); }
 
+std::string ClientOnDisplay::foreign_error_output() const
+{
+    std::string others;
+    std::istringstream lines(error_output());
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("marvoli: ")) others += line + "\n";
+    return others;
+}
+
 bool ClientOnDisplay::program_left_running() const
 {
     // The client runs in a process group of its own (XSession); wine's process for
@@ -215,12 +258,16 @@ bool ClientOnDisplay::program_left_running() const
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         if (process_group_of(file_text(entry.path() / "stat")) != program_) continue;
         std::string command = file_text(entry.path() / "cmdline");
-        if (command.find("marvoli") != std::string::npos) return true;
+        if (command.find(displayed_.stem) != std::string::npos) return true;
     }
     return false;
 }
 
-std::string ClientOnDisplay::class_pattern() const { return under_wine() ? wine_window_class : "'^marvoli$'"; }
+std::string ClientOnDisplay::class_pattern() const
+{
+    // Wine names every window of a program after the program file.
+    return "'^" + displayed_.stem + (under_wine() ? "\\.exe$'" : "$'");
+}
 
 std::optional<int> ClientOnDisplay::start_again(std::chrono::milliseconds limit)
 {

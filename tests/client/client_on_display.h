@@ -6,7 +6,8 @@
 //
 // With MARVOLI_WINDOWS_CLIENT naming a marvoli.exe, that program runs instead,
 // under wine (in WINEPREFIX, else a prefix of its own in the build tree), so
-// that the same checks hold the Windows program to the same behaviour.
+// that the same checks hold the Windows program to the same behaviour. The
+// updater runs the same way where a test asks for it (updater_program).
 
 #include <sys/types.h>
 
@@ -23,12 +24,26 @@ struct ScreenPoint {
     int x, y;
 };
 
+// A program of the build on the display, and how its main window is known.
+struct DisplayedProgram {
+    std::string path;  // under wine a .exe
+    std::vector<std::string> arguments;
+    std::string stem;     // the file's name without .exe, which names its X window class
+    std::string caption;  // how the main window's caption begins
+};
+// The build's client (MARVOLI_WINDOWS_CLIENT under wine).
+DisplayedProgram client_program();
+// The same build's updater, copied into `folder` and started as the client
+// starts it, to update "marvoli"; its window's caption begins with `caption`.
+DisplayedProgram updater_program(const std::string& folder, const std::string& caption);
+
 class ClientOnDisplay {
 public:
     // Starts Xvfb and the client; `environment` is set for the client (and kept
     // in this process's environment for the run). Without `wait_for_window`,
     // find_window() is left to the caller.
-    explicit ClientOnDisplay(const std::map<std::string, std::string>& environment = {}, bool wait_for_window = true);
+    explicit ClientOnDisplay(const std::map<std::string, std::string>& environment = {}, bool wait_for_window = true,
+                             DisplayedProgram program = client_program());
 
     // Waits for the client's main window (by its caption) and notes its place; false when it never maps.
     bool find_window();
@@ -50,13 +65,19 @@ public:
     std::string find_message_box();
     // Closes the message box as its button does.
     void close_message_box(const std::string& box);
-    bool under_wine() const { return !windows_client_.empty(); }
+    // Answers a question box with its "否".
+    void decline_question(const std::string& box);
+    // The id of the program's visible message box at once; empty if none is open.
+    std::string shown_message_box() const;
+    bool under_wine() const { return under_wine_; }
     // Closes the window as a window manager's close box does (WM_DELETE_WINDOW).
     void close_window();
     // The program's exit status once it has ended, waiting up to `limit` for it; none while it runs.
     std::optional<int> wait_for_exit(std::chrono::milliseconds limit);
     // What the program wrote to its error output (wine's crash report included).
     std::string error_output() const;
+    // The lines of that output that are not the program's own notes ("marvoli: ...").
+    std::string foreign_error_output() const;
     // Whether a process of the program (the client, or wine's process that runs it) is still there.
     bool program_left_running() const;
     // Starts the program a second time, as the first one is, and waits up to
@@ -88,10 +109,11 @@ private:
     std::string visible_window_named(const std::string& caption, int seconds, bool whole = false);
 
     XSession x_;
+    DisplayedProgram displayed_;
     std::vector<std::string> command_;
     pid_t program_ = -1;
     std::string error_file_;
-    std::string windows_client_;
+    bool under_wine_ = false;
     std::string window_;
     ScreenPoint origin_{0, 0};
     ScreenPoint size_{0, 0};

@@ -45,16 +45,6 @@ double share(const RgbaImage& shot, ScreenPoint window_origin, int left, int top
     return static_cast<double>(hits) / (width * height);
 }
 
-// The lines of an error output that are not the client's own notes ("marvoli: ...").
-std::string lines_not_the_programs_own(const std::string& output)
-{
-    std::string others;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.starts_with("marvoli: ")) others += line + "\n";
-    return others;
-}
-
 bool white(int r, int g, int b) { return r > 240 && g > 240 && b > 240; }
 bool dark(int r, int g, int b) { return r < 100 && g < 100 && b < 100; }
 
@@ -292,7 +282,7 @@ TEST_F(ClientOnScreen, ClosingTheWindowEndsTheProgramCleanly)
         const std::optional<int> status = program.wait_for_exit(std::chrono::seconds(30));
         ASSERT_TRUE(status.has_value()) << "the program still runs after its window was closed";
         EXPECT_EQ(*status, 0);
-        EXPECT_EQ(lines_not_the_programs_own(program.error_output()), "");
+        EXPECT_EQ(program.foreign_error_output(), "");
         EXPECT_FALSE(program.program_left_running());
     }
 }
