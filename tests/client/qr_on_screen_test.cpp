@@ -200,6 +200,8 @@ TEST(QrCodeOnScreen, EveryServicePageShowsTheQrCodeOfItsSession)
     ASSERT_TRUE(sim.running()) << sim.stderr_text();
     ClientOnDisplay client(client_environment(sim));
     ASSERT_EQ(client.failure(), "");
+    // Clicks go to a window that has painted and settled, not one still starting.
+    settled_start_picture(client, "client_start_settled");
     for (const PageWalk& walk : walks) {
         SCOPED_TRACE(walk.service);
         client.click(centre_of(walk.page));
@@ -257,6 +259,8 @@ TEST(QrCodeOnScreen, ClicksDuringASlowLoginAreDropped)
     ASSERT_TRUE(sim.running()) << sim.stderr_text();
     ClientOnDisplay client(client_environment(sim));
     ASSERT_EQ(client.failure(), "");
+    // Clicks go to a window that has painted and settled, not one still starting.
+    settled_start_picture(client, "client_start_settled");
 
     ask_star_qr_code(client);
     for (int click = 0; click < 2; ++click) {
@@ -293,6 +297,8 @@ TEST(QrCodeOnScreen, ResultBoxesTakeNoTyping)
     ASSERT_TRUE(sim.running()) << sim.stderr_text();
     ClientOnDisplay client(client_environment(sim));
     ASSERT_EQ(client.failure(), "");
+    // Clicks go to a window that has painted and settled, not one still starting.
+    settled_start_picture(client, "client_start_settled");
     const struct {
         Control box;
         bool takes_typing;
@@ -338,6 +344,8 @@ TEST(QrCodeOnScreen, AMessageBoxOpensOverTheWindowWhichHasAnIcon)
     ASSERT_TRUE(sim.running()) << sim.stderr_text();
     ClientOnDisplay client(client_environment(sim));
     ASSERT_EQ(client.failure(), "");
+    // Clicks go to a window that has painted and settled, not one still starting.
+    settled_start_picture(client, "client_start_settled");
     EXPECT_NE(client.session().run("xprop -id " + client.window() + " _NET_WM_ICON").find("CARDINAL"),
               std::string::npos);
 
