@@ -5,6 +5,7 @@
 
 #include "common/http/web_request.h"
 #include "common/install/update_target.h"
+#include "common/install/update_undo.h"
 #include "common/json/json_document.h"
 #include "common/text/encoding.h"
 #include "common/text/shown_notice.h"
@@ -15,6 +16,7 @@
 #include "updater/client_restart.h"
 #include "updater/download_check.h"
 #include "updater/download_status_callback.h"
+#include "updater/new_client_start.h"
 #include "updater/refusal_note.h"
 #include "updater/staged_download.h"
 #include "updater/update_state.h"
@@ -93,6 +95,8 @@ DownloadExpectations expectations_of(const JsonDocument& answer)
     expected.statement = answer.get_text("data.statement");
     expected.name = gbk_to_utf8(target_name);
     expected.version = answer.get_text("data.version");
+    // Kept until the new client has come up once, so that it can be undone.
+    expected.replaced = update_target_path();
     return expected;
 }
 
@@ -182,6 +186,8 @@ void run_update(UpdateWindow& window)
 
     download_expectations = expectations_of(answer);
     if (!download_file(update_url, update_target_path(), &window, true)) {
+        // A copy kept for a file that then did not go in place.
+        drop_previous_client(run_directory);
         if (install_latch.is_cancelled()) {
             report_cancelled(window);
             return;
@@ -194,7 +200,11 @@ void run_update(UpdateWindow& window)
         report_failure(window, refusal_text().value_or(std::string(failure)));
         return;
     }
-    offer_client(window, "更新成功！是否现在打开新版软件？", false);
+    // Without the note nothing could undo the update later: the copy goes.
+    if (!note_pending_update(run_directory, {gbk_to_utf8(target_name) + std::string(executable_suffix)}))
+        // A copy kept for a file that then did not go in place.
+        drop_previous_client(run_directory);
+    if (window.ask("更新成功！是否现在打开新版软件？")) start_new_client(window);
     update_settled.store(true);
     window.end_program();
 }
