@@ -60,7 +60,7 @@ AppInitOutcome run_app_init(MainWindow& window)
     const bool skip_update = update_skipped_this_run();
     if (skip_update) add_update_log_line(window, "上次更新失败，已打开原来的软件，本次不检查更新。");
     // What became of that update, as the updater (or an undoing client) put it.
-    if (const char* outcome = std::getenv(update_outcome_variable); skip_update && outcome && *outcome)
+    if (const std::string outcome = program_variable(update_outcome_variable); skip_update && !outcome.empty())
         add_update_log_line(window, outcome);
 
     if (version.empty()) {

@@ -17,5 +17,5 @@ extern std::chrono::milliseconds new_client_come_up_limit;
 // silent past new_client_come_up_limit (it is then ended), the previous client
 // goes back in place byte for byte and is started with the update check
 // skipped and the reason in MARVOLI_UPDATE_OUTCOME; the caption, the label and
-// a message box say so in one line. True when the new client came up.
+// a message box say so in that line (undone_outcome_line). True when the new client came up.
 bool start_new_client(UpdateWindow& window);

@@ -37,11 +37,12 @@ constexpr std::string_view ca_file_not_for_downloads =
 std::thread abandoned_download;
 constexpr std::string_view update_timed_out = "更新失败！下载超时，请稍后再试";
 
-// Asks whether to start the client; true when it was asked for and started.
-bool offer_client(UpdateWindow& window, std::string_view question, bool skip_update)
+// Asks whether to start the old client, which is told why the update was not
+// installed; true when it was asked for and started.
+bool offer_client(UpdateWindow& window, std::string_view question, std::string_view why_not_installed)
 {
     if (!window.ask(question)) return false;
-    if (start_client(client_to_start(), skip_update)) return true;
+    if (start_client(client_to_start(), true, refused_outcome_line(why_not_installed))) return true;
     window.message_box("无法启动软件！请联系管理员");
     return false;
 }
@@ -53,7 +54,7 @@ void report_failure(UpdateWindow& window, std::string_view failure)
     window.set_caption(failure);
     window.message_box(failure);
     // Once the client runs the updater has nothing left to show.
-    if (offer_client(window, "是否打开原来的软件？（本次不再检查更新）", true)) window.end_program();
+    if (offer_client(window, "是否打开原来的软件？（本次不再检查更新）", failure)) window.end_program();
     update_settled.store(true);
 }
 
@@ -63,7 +64,7 @@ void report_cancelled(UpdateWindow& window)
 {
     window.set_caption(update_cancelled_caption);
     window.set_label("已取消更新，原来的软件没有改动。");
-    offer_client(window, "已取消更新。是否打开原来的软件？（本次不再检查更新）", true);
+    offer_client(window, "已取消更新。是否打开原来的软件？（本次不再检查更新）", update_cancelled_caption);
     update_settled.store(true);
     window.end_program();
 }

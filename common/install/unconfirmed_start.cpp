@@ -23,17 +23,19 @@ std::optional<int> watch_unconfirmed_start(const std::string& folder)
     if (!pending) return std::nullopt;
 
     const std::string client = folder + "/" + pending->target;
-    const WatchedStart start = start_watched(client, {{watched_start_variable, "1"}},
-                                             [&folder] { return !pending_update(folder); }, come_up_limit);
+    const WatchedStart start = start_watched(
+        client, {{watched_start_variable, "1"}}, [&folder] { return !pending_update(folder); }, come_up_limit);
     if (start.end == WatchedStart::End::came_up) return 0;
     if (++pending->failed_starts < failed_starts_before_undo) {
         note_pending_update(folder, *pending);
         return 1;
     }
-    const std::optional<std::string> restored = put_previous_client_back(folder, *pending);
+    const std::optional<std::string> restored =
+        put_previous_client_back(folder, *pending, std::chrono::milliseconds(0));
     if (!restored) return 1;
     const std::string outcome = undone_outcome_line(start);
-    start_watched(*restored, {{skip_update_variable, "1"}, {update_outcome_variable, outcome}}, [] { return true; },
-                  come_up_limit);
+    start_watched(
+        *restored, {{skip_update_variable, "1"}, {update_outcome_variable, outcome}}, [] { return true; },
+        come_up_limit);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "common/install/update_target.h"
 #include "platform/file/file_system_path.h"
@@ -13,7 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string pending_file_path(const std::string& folder) { return folder + "/" + std::string(pending_update_file_name); }
+std::string pending_file_path(const std::string& folder)
+{
+    return folder + "/" + std::string(pending_update_file_name);
+}
 
 bool exists(const std::string& path)
 {
@@ -45,8 +49,9 @@ std::string previous_client_path(const std::string& folder)
 
 bool keep_previous_client(const std::string& target)
 {
-    if (!exists(target)) return true;
     const std::string folder = file_system_path_text(file_system_path(target).parent_path());
+    remove_file(undone_client_path(folder));  // left by a client that undid its own update
+    if (!exists(target)) return true;
     std::error_code error;
     // The copy keeps the file's permissions, so that it runs again once put back.
     fs::copy_file(file_system_path(target), file_system_path(previous_client_path(folder)),
@@ -99,15 +104,14 @@ bool confirm_update_came_up(const std::string& folder)
     return true;
 }
 
-std::optional<std::string> put_previous_client_back(const std::string& folder, const PendingUpdate& pending)
+std::optional<std::string> put_previous_client_back(const std::string& folder, const PendingUpdate& pending,
+                                                    std::chrono::milliseconds patience)
 {
     const std::string target = folder + "/" + pending.target;
     const std::string previous = previous_client_path(folder);
     std::string restored = target;
     if (exists(previous)) {
-        // The new file goes aside first: a program still running from it (the
-        // client that undoes its own update) may be renamed where it may not be
-        // replaced. Whatever fails, the new file comes back to its place.
+        // Whatever fails, the new file comes back to its place.
         const std::string aside = undone_client_path(folder);
         remove_file(aside);
         std::error_code error;
@@ -118,8 +122,10 @@ std::optional<std::string> put_previous_client_back(const std::string& folder, c
             fs::rename(file_system_path(aside), file_system_path(target), error);
             return std::nullopt;
         }
-        // Still held by a running program on Windows: then it goes with the next update's end.
-        remove_file(aside);
+        for (const auto give_up = std::chrono::steady_clock::now() + patience;
+             exists(aside) && !fs::remove(file_system_path(aside), error) &&
+             std::chrono::steady_clock::now() < give_up;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } else {
         std::error_code error;
         fs::remove(file_system_path(target), error);
@@ -135,8 +141,7 @@ std::string why_not_came_up(const WatchedStart& start)
     switch (start.end) {
     case WatchedStart::End::exited: return "新版软件未能正常打开就已退出（退出码 " + std::to_string(start.code) + "）";
     case WatchedStart::End::crashed: return "新版软件未能正常打开就已崩溃（代码 " + code_text(start.code) + "）";
-    case WatchedStart::End::timed_out:
-        return "新版软件 " + std::to_string(come_up_limit.count()) + " 秒内未能正常打开";
+    case WatchedStart::End::timed_out: return "新版软件 " + std::to_string(come_up_limit.count()) + " 秒内未能正常打开";
     case WatchedStart::End::not_started:
     case WatchedStart::End::came_up: break;
     }

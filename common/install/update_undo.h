@@ -39,7 +39,7 @@ inline constexpr std::chrono::seconds come_up_limit{60};
 inline constexpr int failed_starts_before_undo = 2;
 
 struct PendingUpdate {
-    std::string target;    // the installed client's file name in the folder (UTF-8)
+    std::string target;     // the installed client's file name in the folder (UTF-8)
     int failed_starts = 0;  // starts by the user that did not come up
 };
 
@@ -67,10 +67,14 @@ bool confirm_update_came_up(const std::string& folder);
 
 // Puts the previous client back in place of the pending one, byte for byte
 // (a renaming, not a copy), and removes the pending file; where no client was
-// replaced, the new file goes. Gives the client to start now: the one put back,
+// replaced, the new file goes. The new file is renamed aside first, since a
+// program running from it may be renamed where it may not be replaced; it
+// goes within `patience` once no program holds it (a program that has just
+// ended may hold it a moment longer), else with the next update. Gives the client to start now: the one put back,
 // or the usual client where none was replaced; nothing when nothing could be
 // put back.
-std::optional<std::string> put_previous_client_back(const std::string& folder, const PendingUpdate& pending);
+std::optional<std::string> put_previous_client_back(const std::string& folder, const PendingUpdate& pending,
+                                                    std::chrono::milliseconds patience);
 
 // Why a watched start of a new client did not come up, as a GBK phrase.
 std::string why_not_came_up(const WatchedStart& start);

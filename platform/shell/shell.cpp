@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,4 +141,10 @@ WatchedStart start_watched(std::string_view file, std::initializer_list<ProgramV
     }
     if (descriptor >= 0) ::close(descriptor);
     return result;
+}
+
+std::string program_variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }

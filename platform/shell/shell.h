@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 // Starts the program at `file` (a file-system path, platform/file/file_system_path.h) with
@@ -47,6 +48,10 @@ struct WatchedStart {
 // report. `came_up` that holds at once makes this a plain start.
 WatchedStart start_watched(std::string_view file, std::initializer_list<ProgramVariable> variables,
                            const std::function<bool()>& came_up, std::chrono::milliseconds limit);
+
+// The variable `name` of this program's environment as a GBK text, whatever
+// the system's code page; empty when it is not set.
+std::string program_variable(const char* name);
 
 // What the platform appends to a program's name to make its file name.
 #ifdef _WIN32

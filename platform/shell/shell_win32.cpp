@@ -222,3 +222,17 @@ WatchedStart start_watched(std::string_view file, std::initializer_list<ProgramV
     ::CloseHandle(started.hProcess);
     return result;
 }
+
+std::string program_variable(const char* name)
+{
+    const std::optional<std::wstring> wide_name = to_wide(name, codepage_gbk);
+    if (!wide_name) return {};
+    // The program's own copy of the environment, in UTF-16: the C library's
+    // narrow copy holds the system's code page, which need not be GBK.
+    const DWORD length = ::GetEnvironmentVariableW(wide_name->c_str(), nullptr, 0);
+    if (length == 0) return {};
+    std::wstring value(length, L'\0');
+    value.resize(::GetEnvironmentVariableW(wide_name->c_str(), value.data(), length));
+    const std::optional<std::string> text = utf16_to_codepage(std::u16string(value.begin(), value.end()), codepage_gbk);
+    return text.value_or("");
+}

@@ -421,6 +421,28 @@ TEST_F(AppInitTest, SkipAfterAFailedUpdateRunsOnWithALine)
     EXPECT_FALSE(updater_ran_briefly());
 }
 
+// The updater (or a client that undid an update) says what became of it: that
+// line follows, as the client's own; without the skip it is not the client's to show.
+TEST_F(AppInitTest, TheLastUpdatesOutcomeFollowsTheSkipLine)
+{
+    start_sim("2.03", {"--update-name", "marvoli", "--notice", "notice\r\n"});
+    install_updater();
+    set_test_variable("MARVOLI_SKIP_UPDATE", "1");
+    set_test_variable("MARVOLI_UPDATE_OUTCOME",
+                      "上次更新已撤销：新版软件未能正常打开就已退出（退出码 1），已恢复原来的软件。");
+    on_window_created(window, read_test_settings);
+    set_test_variable("MARVOLI_SKIP_UPDATE", nullptr);
+    EXPECT_EQ(window.texts[Control::编辑框_更新记录],
+              "notice\r\n* 上次更新失败，已打开原来的软件，本次不检查更新。\r\n"
+              "* 上次更新已撤销：新版软件未能正常打开就已退出（退出码 1），已恢复原来的软件。\r\n");
+    EXPECT_FALSE(updater_ran_briefly());
+    window.texts.clear();
+    on_window_created(window, read_test_settings);
+    set_test_variable("MARVOLI_UPDATE_OUTCOME", nullptr);
+    EXPECT_EQ(program_end_calls, 1) << "a newer version is handed over as usual";
+    EXPECT_EQ(window.texts[Control::编辑框_更新记录], "notice\r\n");
+}
+
 TEST_F(AppInitTest, WrongKeyGetsNoVersion)
 {
     // A wrong key: the endpoint refuses, so no version arrives.

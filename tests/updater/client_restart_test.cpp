@@ -49,6 +49,16 @@ TEST_F(ClientRestart, AfterAFailureTheOldClientRunsWithTheUpdateSkipped)
     EXPECT_EQ(read_whole_file(target()), old_program);
 }
 
+TEST_F(ClientRestart, TheOldClientIsToldWhyTheUpdateWasNotInstalled)
+{
+    write_whole_file(target(), "#!/bin/sh\nprintf '%s' \"$MARVOLI_UPDATE_OUTCOME\" > \"$(dirname \"$0\")/started\"\n",
+                     0755);
+    new_program = read_whole_file(TRIAL_BUILD_FAILS_PATH);
+    offer(FileServing::whole);
+    run_update(window);
+    EXPECT_EQ(started_client(), "上次更新未安装：更新失败！新版软件试运行失败（退出码 1），已保留原来的软件。");
+}
+
 TEST_F(ClientRestart, WhenTheNamedFileIsMissingTheUsualClientRuns)
 {
     target_name = "新版";

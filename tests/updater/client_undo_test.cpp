@@ -67,17 +67,26 @@ protected:
     }
 
     // The previous client in place byte for byte, nothing kept, and started with the reason.
-    void expect_undone()
+    void expect_undone(bool by_the_new_client_itself)
     {
         EXPECT_EQ(started_client().rfind(undone_prefix, 0), 0u) << started_client();
         EXPECT_TRUE(read_bytes(target()) == read_bytes(PREVIOUS_CLIENT_PATH)) << "the previous client is not back";
-        EXPECT_EQ(folder.entries(), (std::vector<std::string>{client_file, "started"}));
+        std::vector<std::string> expected = {client_file, "started"};
+#ifdef _WIN32
+        // A new client that undid its own update ran from the file it put
+        // aside, which Windows keeps until the program has ended: it goes with the next update.
+        if (by_the_new_client_itself) expected.insert(expected.begin(), std::string(undone_client_stem) + ".exe");
+#else
+        (void)by_the_new_client_itself;
+#endif
+        EXPECT_EQ(folder.entries(), expected);
     }
 
     // The user's start: the program is waited for until it ends.
     WatchedStart start_as_the_user()
     {
-        return start_watched(target(), {}, [] { return false; }, std::chrono::minutes(5));
+        return start_watched(
+            target(), {}, [] { return false; }, std::chrono::minutes(5));
     }
 
     ScratchFolder folder;
@@ -107,10 +116,10 @@ TEST_P(NewClientThatDoesNotComeUp, FromTheOfferIsUndoneAndThePreviousOneStarted)
     install(GetParam().path);
     EXPECT_FALSE(start_new_client(window));
     new_client_come_up_limit = come_up_limit;
-    expect_undone();
+    expect_undone(false);
     ASSERT_EQ(window.messages().size(), 1u);
     EXPECT_EQ(window.messages()[0].rfind("上次更新已撤销：新版软件", 0), 0u);
-    EXPECT_EQ(window.captions(), std::vector<std::string>{"更新已撤销"});
+    EXPECT_EQ(window.captions(), window.messages());
     EXPECT_EQ(window.labels(), window.messages());
 }
 
@@ -131,7 +140,7 @@ TEST_F(ClientUndo, ANewClientThatCrashesTwiceWhenTheUserStartsItIsUndone)
     EXPECT_TRUE(read_bytes(folder.path() + "/started").empty());
 
     start_as_the_user();
-    expect_undone();
+    expect_undone(true);
 }
 
 TEST_F(ClientUndo, ANewClientThatComesUpWhenTheUserStartsItKeepsTheUpdate)

@@ -4,7 +4,6 @@
 // the pending update first. The one that comes up confirms it as the client
 // does once its window is shown; the others end before that. Each started one
 // writes "started" beside itself: which one ran and what its environment said.
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -27,8 +26,8 @@ namespace {
 
 std::string variable(const char* name)
 {
-    const char* value = std::getenv(name);
-    return value ? value : "unset";
+    const std::string value = program_variable(name);
+    return value.empty() ? "unset" : value;
 }
 
 void note_start(const std::string& what)
