@@ -34,7 +34,8 @@ bool start_new_client(UpdateWindow& window)
     // The outcome in one line, as the restored client's update-log page says it.
     window.set_caption(outcome);
     window.set_label(outcome);
-    const std::optional<std::string> restored = put_previous_client_back(run_directory, *pending, std::chrono::seconds(5));
+    const std::optional<std::string> restored =
+        put_previous_client_back(run_directory, *pending, std::chrono::seconds(5));
     if (!restored) {
         window.message_box("更新失败！新版软件未能正常打开，且无法恢复原来的软件，请联系管理员");
         return false;
