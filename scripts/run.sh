@@ -184,8 +184,12 @@ show_update_outcomes() {
     echo "run: the confirmed update left $(ls "$install" | tr '\n' ' ')" >&2
     return 1
   fi
-  kill "${started[-1]}" 2>/dev/null || true
-  wait "${started[-1]}" 2>/dev/null || true
+  # The updater started it: it ends with its window's connection to the display.
+  xdotool windowkill "$window" 2>/dev/null || true
+  for ((i = 0; i < 100; i++)); do
+    xdotool search --onlyvisible --classname '^marvoli$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
 
   # A broken build: it passes the trial run, then crashes at start
   # (tests/updater/new_client_builds/). The updater puts the client back.
