@@ -32,7 +32,11 @@ std::optional<int> watch_unconfirmed_start(const std::string& folder)
     }
     const std::optional<std::string> restored =
         put_previous_client_back(folder, *pending, std::chrono::milliseconds(0));
-    if (!restored) return 1;
+    if (!restored) {
+        // Never a client that refuses every start: this one runs on as it is.
+        forget_pending_update(folder);
+        return std::nullopt;
+    }
     const std::string outcome = undone_outcome_line(start);
     start_watched(
         *restored, {{skip_update_variable, "1"}, {update_outcome_variable, outcome}}, [] { return true; },

@@ -13,5 +13,6 @@
 // come up; the status to end with is returned: 0 when it came up. A start that
 // did not come up is counted; at the second one the previous client is put
 // back, byte for byte, and started with the update check skipped and the
-// reason in MARVOLI_UPDATE_OUTCOME.
+// reason in MARVOLI_UPDATE_OUTCOME; when it cannot be put back, the pending
+// update is forgotten and this client runs on (nothing returned).
 std::optional<int> watch_unconfirmed_start(const std::string& folder);

@@ -109,32 +109,33 @@ std::optional<std::string> put_previous_client_back(const std::string& folder, c
 {
     const std::string target = folder + "/" + pending.target;
     const std::string previous = previous_client_path(folder);
-    std::string restored = target;
-    if (exists(previous)) {
-        // Whatever fails, the new file comes back to its place.
-        const std::string aside = undone_client_path(folder);
-        remove_file(aside);
-        std::error_code error;
+    const std::string aside = undone_client_path(folder);
+    remove_file(aside);
+    std::error_code error;
+    const bool new_file_there = exists(target);
+    if (new_file_there) {
         fs::rename(file_system_path(target), file_system_path(aside), error);
         if (error) return std::nullopt;
+    }
+    std::string restored = target;
+    if (exists(previous)) {
         fs::rename(file_system_path(previous), file_system_path(target), error);
         if (error) {
-            fs::rename(file_system_path(aside), file_system_path(target), error);
+            // Whatever fails, the new file comes back to its place.
+            if (new_file_there) fs::rename(file_system_path(aside), file_system_path(target), error);
             return std::nullopt;
         }
-        for (const auto give_up = std::chrono::steady_clock::now() + patience;
-             exists(aside) && !fs::remove(file_system_path(aside), error) &&
-             std::chrono::steady_clock::now() < give_up;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } else {
-        std::error_code error;
-        fs::remove(file_system_path(target), error);
-        if (error) return std::nullopt;
         restored = folder + "/" + std::string(client_program_stem) + std::string(executable_suffix);
     }
+    for (const auto give_up = std::chrono::steady_clock::now() + patience;
+         exists(aside) && !fs::remove(file_system_path(aside), error) && std::chrono::steady_clock::now() < give_up;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     remove_file(pending_file_path(folder));
     return restored;
 }
+
+void forget_pending_update(const std::string& folder) { remove_file(pending_file_path(folder)); }
 
 std::string why_not_came_up(const WatchedStart& start)
 {

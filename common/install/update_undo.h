@@ -76,6 +76,9 @@ bool confirm_update_came_up(const std::string& folder);
 std::optional<std::string> put_previous_client_back(const std::string& folder, const PendingUpdate& pending,
                                                     std::chrono::milliseconds patience);
 
+// Forgets the pending update, which can no longer be undone; the files stay.
+void forget_pending_update(const std::string& folder);
+
 // Why a watched start of a new client did not come up, as a GBK phrase.
 std::string why_not_came_up(const WatchedStart& start);
 
