@@ -85,7 +85,7 @@ start_sim() {
 
 shots=${MARVOLI_SCREENSHOTS:-$root/out/windows-screenshots}
 mkdir -p "$shots"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
 started+=($!)
 wait_for_line "$work/display" 20 '[0-9]' || { echo "run-windows: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"

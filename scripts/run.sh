@@ -52,7 +52,7 @@ fi
 # No display: a private one, a scripted walk and screenshots.
 shots=${MARVOLI_SCREENSHOTS:-$root/out/screenshots}
 mkdir -p "$shots"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
 started+=($!)
 wait_for_line "$work/display" 20 '[0-9]' || { echo "run: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"

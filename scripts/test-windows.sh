@@ -55,7 +55,7 @@ done
 
 # Windows of the tests need an X display: a private Xvfb, there before wine's
 # first process, which picks the display driver for the whole prefix.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"${TMPDIR:-/tmp}/marvoli-test-windows-display.$$" \
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"${TMPDIR:-/tmp}/marvoli-test-windows-display.$$" \
   >/dev/null 2>&1 &
 xvfb=$!
 WINEPREFIX=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/marvoli-wine}

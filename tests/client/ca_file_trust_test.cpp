@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include "platform/net/download.h"
 #include "platform/net/net_settings.h"
 #include "tests/client/client_sim.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -39,10 +39,9 @@ std::string read_text(const std::string& path)
 
 TEST(CaFileTrust, OnlyTheNamedCaIsTrustedByEitherEngine)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("marvoli-ca-trust-" + std::to_string(std::rand()));
-    std::filesystem::create_directories(folder);
-    const std::string earlier_ca = (folder / "earlier-ca.pem").string();
+    const ScratchFolder folder("marvoli-ca-trust");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string earlier_ca = folder.path() + "/earlier-ca.pem";
     {
         std::optional<ClientSim> earlier(std::in_place);
         ASSERT_TRUE(earlier->running()) << earlier->stderr_text();
@@ -67,7 +66,6 @@ TEST(CaFileTrust, OnlyTheNamedCaIsTrustedByEitherEngine)
         EXPECT_TRUE(is_png(engine.fetch(url))) << "not trusted through its CA";
     }
     net_set_extra_ca_file("");
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -57,9 +57,12 @@ XSession::XSession()
 {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return;
-    xvfb_ =
-        spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-              pipe_fds[1]);
+    // -noreset: with its last client gone the server would reset, and refuse
+    // connections meanwhile; a program that hands over to another (the client
+    // to the updater) ends before the next one connects.
+    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   "-noreset"},
+                  pipe_fds[1]);
     ::close(pipe_fds[1]);
     // Xvfb writes the display number once it accepts clients.
     std::string number;

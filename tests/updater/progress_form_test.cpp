@@ -61,26 +61,29 @@ TEST(ProgressBarText, ShowsTheShareOfTheRangeAndTheMegabytesReceived)
 #ifdef _WIN32
 // This process's top-level window of `window_class`: tests running at the
 // same time share the desktop, and their windows carry the same class and caption.
+struct WindowSearch {
+    const wchar_t* window_class;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK note_own_window_of_class(HWND window, LPARAM context)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(context);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    wchar_t name[64] = {};
+    if (process == ::GetCurrentProcessId() && ::GetClassNameW(window, name, 64) > 0 &&
+        std::wcscmp(name, search.window_class) == 0) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND own_window_of_class(const wchar_t* window_class)
 {
-    struct Search {
-        const wchar_t* window_class;
-        HWND found = nullptr;
-    } search{window_class};
-    ::EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto& search = *reinterpret_cast<Search*>(context);
-            DWORD process = 0;
-            ::GetWindowThreadProcessId(window, &process);
-            wchar_t name[64] = {};
-            if (process == ::GetCurrentProcessId() && ::GetClassNameW(window, name, 64) > 0 &&
-                std::wcscmp(name, search.window_class) == 0) {
-                search.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{window_class};
+    ::EnumWindows(note_own_window_of_class, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

@@ -94,6 +94,7 @@ protected:
     // Dark (text) pixels in 透明标签_更新内容 (10, 19 in the group box at 8, 48; 328 x 176).
     static int label_text_pixels(const RgbaImage& shot)
     {
+        if (shot.empty()) return -1;
         int dark = 0;
         for (int y = 48 + 19; y < 48 + 19 + 176; ++y)
             for (int x = 8 + 10; x < 8 + 10 + 328; ++x) {
@@ -132,7 +133,10 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
     const std::string window = first_line(x.run("xdotool search --sync --onlyvisible --classname '^update$'", 60));
     ASSERT_FALSE(window.empty()) << "the updater's window never mapped";
     EXPECT_TRUE(eventually([&] { return client_ended_cleanly(); }, 20s)) << "the client did not end after the hand-off";
-    EXPECT_EQ(first_line(x.run("xdotool getwindowname " + window)), reinterpret_cast<const char*>(u8"正在更新..."));
+    // (The updater waits while the client is still on its way out.)
+    const std::string updating = reinterpret_cast<const char*>(u8"正在更新...");
+    EXPECT_TRUE(eventually([&] { return first_line(x.run("xdotool getwindowname " + window)) == updating; }, 20s));
+    EXPECT_EQ(first_line(x.run("xdotool getwindowname " + window)), updating);
     // The drawing area is the design's size less the frame: no empty strip under the group box.
     EXPECT_NE(x.run("xdotool getwindowgeometry " + window).find("Geometry: 383x299"), std::string::npos);
 
@@ -195,18 +199,19 @@ TEST_F(UpdateOnScreen, ANameWithABlankIsWrittenExactly)
                             "--write-conf", install.path() + "/marvoli.conf", "--request-log", "none"})))
         << sim.stderr_text();
 
-    client = x.start({install.path() + "/marvoli"});
+    const std::string errors = scratch.path() + "/client-errors";
+    client = x.start({install.path() + "/marvoli"}, errors);
     ASSERT_GT(client, 0);
     const std::string written = install.path() + "/" + name;
     EXPECT_TRUE(eventually([&] { return fs::exists(written) && read_whole_file(written) == new_program; }, 60s))
-        << "the named file was not written";
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(install.path())) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    // The new client has not been started yet: the update waits for it to come up.
+        << "the named file was not written; the client and the updater said:\n"
+        << read_whole_file(errors);
+    // The download's staging folder goes just after the file is in place; the
+    // new client has not been started, so the update waits for it to come up.
     std::vector<std::string> expected = {"marvoli", "marvoli-update-pending", "marvoli.conf", "update", name};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(eventually([&] { return install.entries() == expected; }, 10s));
+    EXPECT_EQ(install.entries(), expected);
 }
 
 // The updater alone, against the test's own app-init endpoint: started as the
