@@ -7,6 +7,7 @@
 #include "client/program_end.h"
 #include "common/http/web_request.h"
 #include "common/install/update_target.h"
+#include "common/install/update_undo.h"
 #include "common/json/json_document.h"
 #include "common/settings/settings.h"
 #include "common/text/encoding.h"
@@ -31,7 +32,8 @@ bool update_skipped_this_run()
     return value != nullptr && std::string_view(value) == "1";
 }
 
-// A line of the client's own under the notice on the update-log page.
+}  // namespace
+
 void add_update_log_line(MainWindow& window, std::string_view line)
 {
     const std::string shown = window.text(Control::编辑框_更新记录);
@@ -39,8 +41,6 @@ void add_update_log_line(MainWindow& window, std::string_view line)
     window.append_text(Control::编辑框_更新记录,
                        std::string(needs_break ? "\r\n" : "") + "* " + std::string(line) + "\r\n");
 }
-
-}  // namespace
 
 UpdaterFolderReader replace_updater_folder(UpdaterFolderReader reader)
 {
@@ -60,6 +60,9 @@ AppInitOutcome run_app_init(MainWindow& window)
     window.replace_text(Control::编辑框_更新记录, shown_notice(answer.get_text("data.notice")));
     const bool skip_update = update_skipped_this_run();
     if (skip_update) add_update_log_line(window, "上次更新失败，已打开原来的软件，本次不检查更新。");
+    // What became of that update, as the updater (or an undoing client) put it.
+    if (const std::string outcome = program_variable(update_outcome_variable); skip_update && !outcome.empty())
+        add_update_log_line(window, outcome);
 
     if (version.empty()) {
         window.message_box("网络请求连接失败！请检查网络是否正常。");

@@ -25,6 +25,9 @@ enum class AppInitOutcome {
 // the updater could not be started.
 AppInitOutcome run_app_init(MainWindow& window);
 
+// Adds `line` (GBK) under the notice on the update-log page, as a line of the client's own ("* " first).
+void add_update_log_line(MainWindow& window, std::string_view line);
+
 // The folder in which the client looks for the updater, as a file-system path:
 // the client's own folder. Tests point it at a folder of their own.
 using UpdaterFolderReader = std::string (*)();

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
+#include "client/app_init.h"
 #include "client/client_state.h"
 #include "client/clock_speed.h"
 #include "client/self_check.h"
@@ -12,6 +14,8 @@
 #include "client/window/start_notice.h"
 #include "client/window/ui_main_window.h"
 #include "client/window/window_events.h"
+#include "common/install/unconfirmed_start.h"
+#include "common/install/update_undo.h"
 #include "common/settings/settings.h"
 #include "platform/base/base64.h"
 #include "platform/process/single_instance.h"
@@ -39,6 +43,9 @@ int main(int argc, char** argv)
     }
     // The check an updater runs on a new build before it installs it.
     if (asks_for_self_check(argc, argv)) return run_self_check();
+    // The first start after an update, when the user makes it, watches the
+    // new client come up and undoes the update when it does not.
+    if (const std::optional<int> status = watch_unconfirmed_start(program_directory())) return *status;
     // One client per install folder and user: a second one would spend an access
     // code's uses twice. A second start brings the first one's window forward instead.
     SingleInstance instance("marvoli", program_directory());
@@ -63,6 +70,8 @@ int main(int argc, char** argv)
     on_window_created(window);
     start_notice.end();  // the main window takes its place
     window.show();
+    // Shown, and its start finished: a new client has come up, and the update is kept.
+    if (confirm_update_came_up(program_directory())) add_update_log_line(window, came_up_outcome_line());
     // Showing the shown window again raises it.
     instance.on_request([&window] { ui_post([&window] { window.show(); }); });
     return ui_run();

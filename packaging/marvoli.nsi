@@ -210,6 +210,10 @@ Section "Uninstall"
   Delete "$INSTDIR\marvoli.conf"
   ; What an interrupted update may have left beside the client.
   Delete "$INSTDIR\marvoli.exe.part*"
+  ; The previous client an update keeps until the new one has come up, and its notes.
+  Delete "$INSTDIR\marvoli-previous.exe"
+  Delete "$INSTDIR\marvoli-undone.exe"
+  Delete "$INSTDIR\marvoli-update-pending*"
   Delete "$INSTDIR\uninstall.exe"
   ; Only when nothing of the user's is left in it; the same for the per-user
   ; programs folder, which the installation may have been the first to make.

@@ -10,7 +10,10 @@
 #   update.exe, started as the client starts it, says that the program is still
 #   running; once the client is closed it goes on, its bar moves while the new
 #   client arrives, which replaces the installed marvoli.exe, and it reports
-#   success.
+#   success; the new client comes up and the update is kept (its update-log
+#   page says so);
+# - then a broken build (it passes the trial run and crashes at start): the
+#   updater undoes it, the previous marvoli.exe is back byte for byte and runs.
 # Screenshots of each step go to out/windows-screenshots/ (or
 # $MARVOLI_SCREENSHOTS; with `both`, a folder for each target below it).
 # Everything started here is stopped on exit.
@@ -236,6 +239,62 @@ sleep 1
 shot 08-new-client
 [[ -n $new_window ]] || { echo "run-windows: the new client did not open" >&2; exit 1; }
 echo "run-windows: the new client opened: $(xdotool getwindowname "$new_window")"
+client_pid=
+start_client() {
+  wine_run "$install_dir/marvoli.exe" 2>>"$work/client.err" &
+  client_pid=$!
+  started+=($client_pid)
+}
+show_update_outcomes() {
+  local before=$work/before-broken.exe broken="$folder/tests/updater/new_client_crashes.exe" box i
+  # The new client came up: the update is kept and the previous copy is gone.
+  xdotool windowfocus --sync "$new_window" 2>/dev/null || true
+  window=$new_window
+  click_control 按钮_更新记录
+  shot 09-update-confirmed
+  if [[ -e $install_dir/marvoli-previous.exe || -e $install_dir/marvoli-update-pending ]]; then
+    echo "run-windows: the confirmed update left $(ls "$install_dir" | tr '\n' ' ')" >&2
+    return 1
+  fi
+  echo "run-windows: the 2.03 build came up and is kept; the previous copy is gone"
+
+  # A broken build (tests/updater/new_client_builds/): it passes the trial run, then crashes at start.
+  cmake --build "$folder" --target new_client_crashes >/dev/null || return 1
+  wineserver -k 2>/dev/null || true
+  wait "$client_pid" 2>/dev/null || true
+  cp "$install_dir/marvoli.exe" "$before"
+  start_sim --version 2.04 --update-file "$broken"
+  start_client
+  updater=$(find_window update.exe 60) || true
+  [[ -n $updater ]] || { echo "run-windows: update.exe did not take over for the broken build" >&2; return 1; }
+  # The success question, then, once it is answered, the undo's message box: each
+  # is update.exe's other window.
+  other_window() {
+    for ((i = 0; i < 600; i++)); do
+      box=$(xdotool search --onlyvisible --classname '^update\.exe$' 2>/dev/null | grep -vx "$updater" | grep -vx "${1:-none}" | head -n1) || true
+      [[ -n $box ]] && return 0
+      sleep 0.2
+    done
+    return 1
+  }
+  other_window || { echo "run-windows: no success question for the broken build" >&2; return 1; }
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key --window "$box" Return 2>/dev/null || true
+  other_window "$box" || { echo "run-windows: update.exe said nothing after the broken build" >&2; return 1; }
+  sleep 1
+  shot 10-update-undone
+  echo "run-windows: update.exe says: $(xdotool getwindowname "$updater")"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key --window "$box" Return 2>/dev/null || true
+  window=$(find_window marvoli.exe 60) || true
+  [[ -n $window ]] || { echo "run-windows: the previous client did not start again" >&2; return 1; }
+  click_control 按钮_更新记录
+  shot 11-update-log-after-undo
+  cmp -s "$install_dir/marvoli.exe" "$before" || { echo "run-windows: the previous client is not back" >&2; return 1; }
+  echo "run-windows: the broken build was undone; the previous marvoli.exe is back byte for byte and runs"
+}
+update_outcomes=0
+show_update_outcomes && update_outcomes=1
 echo "run-windows: $target: walk and update finished in $((SECONDS - started_at)) s; screenshots in $shots"
-((replaced && leftovers == 0 && distinct_bars > 1)) || exit 1
+((replaced && leftovers == 0 && distinct_bars > 1 && update_outcomes)) || exit 1
 exit "$missing_qr"

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/install/update_target.h"
+#include "common/install/update_undo.h"
 #include "platform/file/file_system_path.h"
 #include "platform/shell/shell.h"
 #include "updater/update_state.h"
@@ -18,8 +19,11 @@ std::string client_to_start()
     return run_directory + "/" + std::string(client_program_stem) + std::string(executable_suffix);
 }
 
-bool start_client(const std::string& path, bool skip_update)
+bool start_client(const std::string& path, bool skip_update, std::string_view outcome)
 {
-    if (skip_update) return shell_open_with_variable(path, "", skip_update_variable, "1");
-    return shell_open(path, "");
+    if (!skip_update) return shell_open(path, "");
+    return start_watched(
+               path, {{skip_update_variable, "1"}, {update_outcome_variable, outcome}}, [] { return true; },
+               std::chrono::seconds(0))
+               .end == WatchedStart::End::came_up;
 }

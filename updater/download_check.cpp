@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/install/update_undo.h"
 #include "platform/base/ascii.h"
 #include "platform/crypto/sha256.h"
 #include "updater/refusal_note.h"
@@ -44,7 +45,14 @@ bool DownloadVerifier::accepts(const ArrivedFile& file)
     // The trial comes before the latch: an update cancelled while its build
     // is on trial is still cancelled.
     return meets_expectations(file) && (!expected_.trial_run || staged_program_passes_trial(file.path)) &&
-           (latch_ == nullptr || latch_->claim_install());
+           (latch_ == nullptr || latch_->claim_install()) && keeps_previous_client();
+}
+
+bool DownloadVerifier::keeps_previous_client()
+{
+    if (expected_.replaced.empty() || keep_previous_client(expected_.replaced)) return true;
+    note_refusal("更新失败！无法保留原来的软件的副本，已保留原来的软件。");
+    return false;
 }
 
 bool DownloadVerifier::meets_expectations(const ArrivedFile& file)

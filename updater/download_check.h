@@ -21,6 +21,7 @@ struct DownloadExpectations {
     std::string statement;            // data.statement: base64 of the signed update statement
     std::string name;                 // the stem the file is saved under (UTF-8), which the statement must name
     std::string version;              // data.version, which the statement must carry
+    std::string replaced;             // the file the download replaces, kept beside it first; empty: not kept
 };
 
 // The largest program an update may bring.
@@ -69,12 +70,15 @@ public:
     // either its size equals the announced Content-Length, or a digest or a
     // statement was checked. A body that ended with the connection and was
     // checked by nothing is not installed. With trial_run it must then pass
-    // its trial run, and last, the latch (if any) must be claimed.
+    // its trial run, then the latch (if any) must be claimed, and last the
+    // file it replaces is kept as the previous client
+    // (common/install/update_undo.h).
     bool accepts(const ArrivedFile& file);
 
 private:
     struct Digest;
     bool meets_expectations(const ArrivedFile& file);
+    bool keeps_previous_client();
 
     DownloadExpectations expected_;
     InstallLatch* latch_;

@@ -5,6 +5,7 @@
 
 #include "common/http/web_request.h"
 #include "common/install/update_target.h"
+#include "common/install/update_undo.h"
 #include "common/json/json_document.h"
 #include "common/text/encoding.h"
 #include "common/text/shown_notice.h"
@@ -15,6 +16,7 @@
 #include "updater/client_restart.h"
 #include "updater/download_check.h"
 #include "updater/download_status_callback.h"
+#include "updater/new_client_start.h"
 #include "updater/refusal_note.h"
 #include "updater/staged_download.h"
 #include "updater/update_state.h"
@@ -35,11 +37,12 @@ constexpr std::string_view ca_file_not_for_downloads =
 std::thread abandoned_download;
 constexpr std::string_view update_timed_out = "更新失败！下载超时，请稍后再试";
 
-// Asks whether to start the client; true when it was asked for and started.
-bool offer_client(UpdateWindow& window, std::string_view question, bool skip_update)
+// Asks whether to start the old client, which is told why the update was not
+// installed; true when it was asked for and started.
+bool offer_client(UpdateWindow& window, std::string_view question, std::string_view why_not_installed)
 {
     if (!window.ask(question)) return false;
-    if (start_client(client_to_start(), skip_update)) return true;
+    if (start_client(client_to_start(), true, refused_outcome_line(why_not_installed))) return true;
     window.message_box("无法启动软件！请联系管理员");
     return false;
 }
@@ -51,7 +54,7 @@ void report_failure(UpdateWindow& window, std::string_view failure)
     window.set_caption(failure);
     window.message_box(failure);
     // Once the client runs the updater has nothing left to show.
-    if (offer_client(window, "是否打开原来的软件？（本次不再检查更新）", true)) window.end_program();
+    if (offer_client(window, "是否打开原来的软件？（本次不再检查更新）", failure)) window.end_program();
     update_settled.store(true);
 }
 
@@ -61,7 +64,7 @@ void report_cancelled(UpdateWindow& window)
 {
     window.set_caption(update_cancelled_caption);
     window.set_label("已取消更新，原来的软件没有改动。");
-    offer_client(window, "已取消更新。是否打开原来的软件？（本次不再检查更新）", true);
+    offer_client(window, "已取消更新。是否打开原来的软件？（本次不再检查更新）", update_cancelled_caption);
     update_settled.store(true);
     window.end_program();
 }
@@ -93,7 +96,9 @@ DownloadExpectations expectations_of(const JsonDocument& answer)
                                 .trial_run = true,
                                 .statement = answer.get_text("data.statement"),
                                 .name = gbk_to_utf8(target_name),
-                                .version = answer.get_text("data.version")};
+                                .version = answer.get_text("data.version"),
+                                // Kept until the new client has come up once, so that it can be undone.
+                                .replaced = update_target_path()};
 }
 
 }  // namespace
@@ -177,6 +182,8 @@ void run_update(UpdateWindow& window)
 
     download_expectations = expectations_of(answer);
     if (!download_file(update_url, update_target_path(), &window, true)) {
+        // A copy kept for a file that then did not go in place.
+        drop_previous_client(run_directory);
         if (install_latch.is_cancelled()) {
             report_cancelled(window);
             return;
@@ -189,7 +196,11 @@ void run_update(UpdateWindow& window)
         report_failure(window, refusal_text().value_or(std::string(failure)));
         return;
     }
-    offer_client(window, "更新成功！是否现在打开新版软件？", false);
+    // Without the note nothing could undo the update later: the copy goes.
+    if (!note_pending_update(run_directory, {gbk_to_utf8(target_name) + std::string(executable_suffix)}))
+        // A copy kept for a file that then did not go in place.
+        drop_previous_client(run_directory);
+    if (window.ask("更新成功！是否现在打开新版软件？")) start_new_client(window);
     update_settled.store(true);
     window.end_program();
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/install/update_undo.h"
 #include "common/settings/settings.h"
 #include "platform/base/gbk_bytes.h"
 #include "platform/base/gbk_search.h"
@@ -39,7 +40,10 @@ bool names_a_file_of_the_programs(std::string_view stem)
                                                       settings_file_name};
     for (const std::string_view name : reserved)
         if (same_name_ignoring_case(stem, name)) return true;
-    return false;
+    // The previous client kept during an update, an undone one's file, and
+    // the pending note with the file it is written through.
+    return same_name_ignoring_case(stem, previous_client_stem) || same_name_ignoring_case(stem, undone_client_stem) ||
+           starts_with_text(stem, pending_update_file_name, true);
 }
 
 // True when the stem reads as GBK characters and comes back byte for byte, so

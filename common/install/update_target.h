@@ -32,6 +32,10 @@ inline constexpr const char* skip_update_variable = "MARVOLI_SKIP_UPDATE";
 //   ("UNINST~1" names "uninstall.exe");
 // - the updater, the uninstaller and the settings file in any letter case,
 //   since Windows does not tell "UPDATE" from "update";
+// - the previous client kept during an update, "marvoli-previous", an undone
+//   client's file "marvoli-undone", and any
+//   name that starts with "marvoli-update-pending", in any letter case
+//   (common/install/update_undo.h);
 // - bytes that are no GBK text, which no conversion carries intact, and a byte
 //   of 0x80 or above that does not lead a two-byte character.
 // A GBK trail byte that happens to be 0x5C or 0x7C belongs to its character.

@@ -352,7 +352,8 @@ TEST_P(HandOffToTheUpdater, WritesExactlyTheNamedFile)
     std::vector<std::u8string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().u8string());
     std::sort(names.begin(), names.end());
-    std::vector<std::u8string> expected = {u8"marvoli.conf", u8"update.exe",
+    // The update waits for the new client's first start to come up (common/install/update_undo.h).
+    std::vector<std::u8string> expected = {u8"marvoli-update-pending", u8"marvoli.conf", u8"update.exe",
                                            std::u8string(param.name.begin(), param.name.end()) + u8".exe"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
@@ -418,6 +419,31 @@ TEST_F(AppInitTest, SkipAfterAFailedUpdateRunsOnWithALine)
     EXPECT_EQ(window.caption(), full_caption);
     EXPECT_EQ(window.texts[Control::编辑框_更新记录],
               "notice\r\n* 上次更新失败，已打开原来的软件，本次不检查更新。\r\n");
+    EXPECT_FALSE(updater_ran_briefly());
+}
+
+// The updater (or a client that undid an update) says what became of it in a
+// GBK line, whatever the system's code page: that line follows, as the client's own.
+TEST_F(AppInitTest, TheLastUpdatesOutcomeFollowsTheSkipLine)
+{
+    start_sim("2.03", {"--update-name", "marvoli", "--notice", "notice\r\n"});
+    install_updater();
+    set_test_variable("MARVOLI_SKIP_UPDATE", "1");
+#ifdef _WIN32
+    // As a program started with it finds it: in UTF-16.
+    ::_wputenv_s(L"MARVOLI_UPDATE_OUTCOME",
+                 L"上次更新已撤销：新版软件未能正常打开就已退出（退出码 1），已恢复原来的软件。");
+#else
+    set_test_variable("MARVOLI_UPDATE_OUTCOME",
+                      "上次更新已撤销：新版软件未能正常打开就已退出（退出码 1），已恢复原来的软件。");
+#endif
+    on_window_created(window, read_test_settings);
+    set_test_variable("MARVOLI_SKIP_UPDATE", nullptr);
+    set_test_variable("MARVOLI_UPDATE_OUTCOME", nullptr);
+    EXPECT_EQ(window.texts[Control::编辑框_更新记录],
+              "notice\r\n* 上次更新失败，已打开原来的软件，本次不检查更新。\r\n"
+              "* 上次更新已撤销：新版软件未能正常打开就已退出（退出码 1），已恢复原来的软件。\r\n");
+    EXPECT_EQ(program_end_calls, 0);
     EXPECT_FALSE(updater_ran_briefly());
 }
 

@@ -1,6 +1,7 @@
 // After an update has ended the updater offers to start the client: after a
 // failure the old one (or the usual client beside it) with the update skipped
-// for that run, after a success the new one.
+// for that run, after a success the new one, which is undone when it does not
+// come up.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,16 @@ TEST_F(ClientRestart, AfterAFailureTheOldClientRunsWithTheUpdateSkipped)
     EXPECT_EQ(read_whole_file(target()), old_program);
 }
 
+TEST_F(ClientRestart, TheOldClientIsToldWhyTheUpdateWasNotInstalled)
+{
+    write_whole_file(target(), "#!/bin/sh\nprintf '%s' \"$MARVOLI_UPDATE_OUTCOME\" > \"$(dirname \"$0\")/started\"\n",
+                     0755);
+    new_program = read_whole_file(TRIAL_BUILD_FAILS_PATH);
+    offer(FileServing::whole);
+    run_update(window);
+    EXPECT_EQ(started_client(), "上次更新未安装：更新失败！新版软件试运行失败（退出码 1），已保留原来的软件。");
+}
+
 TEST_F(ClientRestart, WhenTheNamedFileIsMissingTheUsualClientRuns)
 {
     target_name = "新版";
@@ -66,16 +77,32 @@ TEST_F(ClientRestart, AfterARefusedNameTheUsualClientRuns)
     EXPECT_EQ(read_whole_file(target()), old_program);
 }
 
-TEST_F(ClientRestart, AfterASuccessTheNewClientRunsAsUsual)
+TEST_F(ClientRestart, AfterASuccessTheNewClientComesUpAndTheUpdateIsKept)
 {
-    // It passes the trial run without a trace, and notes a real start.
-    new_program =
-        "#!/bin/sh\n[ \"$1\" = --self-check ] && exit 0\nprintf 'new client:%s' \"${MARVOLI_SKIP_UPDATE-unset}\" > "
-        "\"$(dirname \"$0\")/started\"\n";
+    new_program = read_whole_file(NEW_CLIENT_COMES_UP_PATH);
     offer(FileServing::whole);
     run_update(window);
     EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});
-    EXPECT_EQ(started_client(), "new client:unset");
+    EXPECT_TRUE(window.messages().empty());
+    EXPECT_EQ(started_client(), "came up:1");
+    EXPECT_EQ(window.ended(), 1);
+    EXPECT_TRUE(read_whole_file(target()) == new_program);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"marvoli", "started"}));
+}
+
+TEST_F(ClientRestart, ANewClientThatCrashesBeforeItComesUpIsUndone)
+{
+    new_program = read_whole_file(NEW_CLIENT_CRASHES_PATH);
+    offer(FileServing::whole);
+    run_update(window);
+    EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});
+    ASSERT_EQ(window.messages().size(), 1u);
+    EXPECT_EQ(window.messages()[0].rfind("上次更新已撤销：新版软件未能正常打开就已崩溃", 0), 0u)
+        << window.messages()[0];
+    EXPECT_EQ(started_client(), "old client:1");
+    EXPECT_EQ(read_whole_file(target()), old_program);
+    EXPECT_EQ(file_mode(target()), 0755u);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"marvoli", "started"}));
     EXPECT_EQ(window.ended(), 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,13 +72,21 @@ protected:
         offer_url(server.file_url(), extra);
     }
 
-    void expect_success()
+    // The new program in place and, until it has come up, the replaced one
+    // kept byte for byte beside it with the note that the update is pending.
+    void expect_success(std::optional<std::string> replaced = old_program)
     {
         EXPECT_TRUE(window.messages().empty());
         EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});
         EXPECT_EQ(window.ended(), 1);
         EXPECT_TRUE(read_whole_file(target()) == new_program) << "the new program is not in place";
-        EXPECT_EQ(folder.entries(), std::vector<std::string>{"marvoli"});
+        if (replaced) {
+            EXPECT_EQ(folder.entries(),
+                      (std::vector<std::string>{"marvoli", "marvoli-previous", "marvoli-update-pending"}));
+            EXPECT_EQ(read_whole_file(folder.path() + "/marvoli-previous"), *replaced);
+        } else {
+            EXPECT_EQ(folder.entries(), (std::vector<std::string>{"marvoli", "marvoli-update-pending"}));
+        }
     }
 
     // The old client byte for byte, nothing else in the folder, the failure in

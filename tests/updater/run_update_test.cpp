@@ -58,7 +58,7 @@ TEST_F(RunUpdateTest, NewProgramWithoutAnOldOneIsExecutable)
     std::remove(target().c_str());
     offer(FileServing::whole);
     run_update(window);
-    expect_success();
+    expect_success(std::nullopt);
     EXPECT_EQ(file_mode(target()) & 0111, 0111u);
 }
 

@@ -154,7 +154,7 @@ TEST_F(UpdateCancel, RunningTargetIsWaitedForWithALineAndTheUpdateGoesOnWhenItEn
 
     stop_target();
     worker.join();
-    expect_success();
+    expect_success(old_target);
     EXPECT_EQ(window.captions().back(), "正在更新...");
     EXPECT_EQ(window.labels().back(), notice_gbk);
     EXPECT_TRUE(contains(window.labels(), in_use + "（关闭后将自动继续更新）"));

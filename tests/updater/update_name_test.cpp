@@ -48,6 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         StemCase{"update", false}, StemCase{"Update", false}, StemCase{"uPdAtE", false}, StemCase{"UPDATE", false},
         StemCase{"marvoli.conf", false}, StemCase{"MARVOLI.CONF", false}, StemCase{"Marvoli.Conf", false},
         StemCase{"uninstall", false}, StemCase{"Uninstall", false},
+        // The previous client kept during an update, an undone one, the pending note and its
+        // written copy, in any letter case; near names are free.
+        StemCase{"marvoli-previous", false}, StemCase{"MARVOLI-Previous", false}, StemCase{"marvoli-undone", false},
+        StemCase{"Marvoli-Undone", false}, StemCase{"marvoli-update-pending", false},
+        StemCase{"MARVOLI-UPDATE-PENDING.new", false}, StemCase{"marvoli-previous2", true},
+        StemCase{"marvoli-update", true},
         // A short alias of Windows may name any long name of the folder.
         StemCase{"UNINST~1", false}, StemCase{"marvol~2", false},
         // Windows devices: any case, with an extension, with trailing dots or blanks.

@@ -119,9 +119,8 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
     fs::copy_file(MARVOLI_UPDATER_PATH, install.path() + "/update");
     // A script that passes the trial run, says when it ran for real, then stops
     // before the bulk that makes the download take a while.
-    const std::string new_program =
-        "#!/bin/sh\n[ \"$1\" = --self-check ] && exit 0\ntouch \"$(dirname \"$0\")/new-client-started\"\nexit 0\n" +
-        distinct_bytes(3 * 1024 * 1024, 3);
+    // A new client that comes up (new_client_builds/), with the bulk after its image.
+    const std::string new_program = read_whole_file(NEW_CLIENT_COMES_UP_PATH) + distinct_bytes(3 * 1024 * 1024, 3);
     write_whole_file(scratch.path() + "/new-build", new_program);
     ASSERT_TRUE(sim.start(sim_args(
         "127.0.21.3", state.path(),
@@ -176,8 +175,9 @@ TEST_F(UpdateOnScreen, ClientHandsOffAndTheUpdaterReplacesItWithAMovingBar)
     x.run("xdotool key --window " + box + " Return");
     EXPECT_TRUE(eventually([&] { return x.run("xdotool search --onlyvisible --classname '^update$'").empty(); }, 20s))
         << "the updater did not end after its success question";
-    EXPECT_TRUE(eventually([&] { return fs::exists(install.path() + "/new-client-started"); }, 20s))
-        << "the new client was not started";
+    EXPECT_TRUE(eventually([&] { return read_whole_file(install.path() + "/started") == "came up:1"; }, 20s))
+        << "the new client was not started under watch, or did not come up";
+    EXPECT_FALSE(fs::exists(install.path() + "/marvoli-previous")) << "the update was not kept";
     for (const auto& entry : fs::directory_iterator(install.path()))
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
 }
@@ -206,8 +206,9 @@ TEST_F(UpdateOnScreen, ANameWithABlankIsWrittenExactly)
     EXPECT_TRUE(eventually([&] { return fs::exists(written) && read_whole_file(written) == new_program; }, 60s))
         << "the named file was not written; the client and the updater said:\n"
         << read_whole_file(errors);
-    // The download's staging folder goes just after the file is in place.
-    std::vector<std::string> expected = {"marvoli", "marvoli.conf", "update", name};
+    // The download's staging folder goes just after the file is in place; the
+    // new client has not been started, so the update waits for it to come up.
+    std::vector<std::string> expected = {"marvoli", "marvoli-update-pending", "marvoli.conf", "update", name};
     std::sort(expected.begin(), expected.end());
     EXPECT_TRUE(eventually([&] { return install.entries() == expected; }, 10s));
     EXPECT_EQ(install.entries(), expected);

@@ -131,7 +131,10 @@ TEST_F(WorkerTest, AWholeUpdateReplacesTheClientAndOffersTheNewOne)
     EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});
     EXPECT_EQ(window.ended(), 1);
     EXPECT_TRUE(read_file(folder / "marvoli.exe") == new_client);
-    EXPECT_EQ(entries(), (std::vector<std::string>{"marvoli.conf", "marvoli.exe"}));
+    // The replaced client stays beside it until the new one has come up.
+    EXPECT_EQ(entries(), (std::vector<std::string>{"marvoli-previous.exe", "marvoli-update-pending", "marvoli.conf",
+                                                   "marvoli.exe"}));
+    EXPECT_EQ(read_file(folder / "marvoli-previous.exe"), old_client);
 }
 
 struct ChineseFolderCase {
@@ -178,10 +181,13 @@ TEST_P(ChineseFolder, AnUpdateInstallsThere)
     EXPECT_TRUE(window.messages().empty());
     EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});
     EXPECT_TRUE(read_file(folder / fs::u8path(target + ".exe")) == new_client);
-    std::vector<std::string> expected{"marvoli.conf", "marvoli.exe"};
+    std::vector<std::string> expected{"marvoli-update-pending", "marvoli.conf", "marvoli.exe"};
     if (target != "marvoli") expected.push_back(target + ".exe");
+    // Only a replaced client is kept.
+    if (target == "marvoli") expected.push_back("marvoli-previous.exe");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries(), expected);
+    if (target == "marvoli") EXPECT_EQ(read_file(folder / "marvoli-previous.exe"), old_client);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ChineseFolder,
@@ -262,7 +268,8 @@ TEST_F(WorkerTest, TheRealClientPassesItsTrialAndIsInstalled)
     EXPECT_TRUE(window.messages().empty());
     EXPECT_EQ(window.questions(), std::vector<std::string>{success_question});
     EXPECT_TRUE(read_file(folder / "marvoli.exe") == new_client);
-    EXPECT_EQ(entries(), (std::vector<std::string>{"marvoli.conf", "marvoli.exe"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"marvoli-previous.exe", "marvoli-update-pending", "marvoli.conf",
+                                                   "marvoli.exe"}));
 }
 
 // Waits for what the recording window shows; false after a minute.
