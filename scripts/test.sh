@@ -20,6 +20,7 @@ cmake --build build-test -j "$cpus"
 phase "building build-test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/tests/lsan_suppressions.txt:print_suppressions=0}
 # Twice as many tests at once as there are CPUs: most of them wait (for
 # servers, deadlines, the display), and on 2 CPUs the suite takes 73 s so
 # instead of 123 s.

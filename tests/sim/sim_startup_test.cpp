@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -119,29 +120,33 @@ TEST(SimStartup, ConfNamesTheClaimImageSoThatItVerifies)
     }
 }
 
-// The one test that uses the fixed service ports, on an address of its own.
+// The one test that uses the fixed service ports, on an address of its own:
+// one of 127.77.0.0/16 taken from the process id, so that two test runs on the
+// machine at once do not meet there.
 TEST(SimStartup, FixedServicePortsAndTakenPortIsAnError)
 {
+    const long pid = static_cast<long>(::getpid());
+    const std::string address = "127.77." + std::to_string(pid / 250 % 250 + 1) + "." + std::to_string(pid % 250 + 1);
+    const std::string base = "http://" + address;
     ScratchFolder dir;
     SimProcess first;
-    ASSERT_TRUE(first.start({"--bind", "127.77.0.1", "--http-port", "0", "--https-port", "0", "--state-dir",
+    ASSERT_TRUE(first.start({"--bind", address, "--http-port", "0", "--https-port", "0", "--state-dir",
                              dir.path() + "/a", "--code", "star=STARCODE1", "--code", "pp=PPCODE1"}))
         << first.stderr_text();
-    EXPECT_EQ(first.url("star"), "http://127.77.0.1:5959");
-    EXPECT_EQ(first.url("piggy"), "http://127.77.0.1:7979");
-    EXPECT_EQ(first.url("panda"), "http://127.77.0.1:6969");
-    EXPECT_EQ(parse_json(http_get(star_login_url("http://127.77.0.1:5959", "STARCODE1", "1")).body)["code"], 1);
-    EXPECT_EQ(parse_json(http_get(star_login_url("http://127.77.0.1:7979", "PPCODE1", "1")).body)["code"], 1);
+    EXPECT_EQ(first.url("star"), base + ":5959");
+    EXPECT_EQ(first.url("piggy"), base + ":7979");
+    EXPECT_EQ(first.url("panda"), base + ":6969");
+    EXPECT_EQ(parse_json(http_get(star_login_url(base + ":5959", "STARCODE1", "1")).body)["code"], 1);
+    EXPECT_EQ(parse_json(http_get(star_login_url(base + ":7979", "PPCODE1", "1")).body)["code"], 1);
     EXPECT_EQ(
-        parse_json(
-            http_post("http://127.77.0.1:6969/api/index4/login", "proxyId=1&cid=&cdKey=PPCODE1&type=1").body)["code"],
-        1);
+        parse_json(http_post(base + ":6969/api/index4/login", "proxyId=1&cid=&cdKey=PPCODE1&type=1").body)["code"], 1);
 
     SimProcess second;
     ASSERT_TRUE(second.start(
-        {"--bind", "127.77.0.1", "--http-port", "0", "--https-port", "0", "--state-dir", dir.path() + "/b"}, false));
+        {"--bind", address, "--http-port", "0", "--https-port", "0", "--state-dir", dir.path() + "/b"}, false));
     EXPECT_EQ(second.wait_exit(), 1);
-    EXPECT_NE(second.stderr_text().find("cannot listen on 127.77.0.1:5959"), std::string::npos) << second.stderr_text();
+    EXPECT_NE(second.stderr_text().find("cannot listen on " + address + ":5959"), std::string::npos)
+        << second.stderr_text();
     EXPECT_EQ(first.stop(), 0);
 }
 
