@@ -30,12 +30,12 @@ using namespace module_detail;
 // them would measure the host's memory, not the loader.
 constexpr std::uint32_t largest_loaded_image = 4u << 20;
 
-X86Machine& machine()
+ModuleMachine& machine()
 {
-    static X86Machine& process_machine = []() -> X86Machine& {
-        X86Machine& m = x86_process_machine();
+    static ModuleMachine& process_machine = []() -> ModuleMachine& {
+        ModuleMachine& m = module_machine();
         m.set_time_limit(std::chrono::milliseconds(20));
-        const auto identity = [](X86Machine&, std::span<const std::uint32_t> words) { return words[0]; };
+        const auto identity = [](ModuleMachine&, std::span<const std::uint32_t> words) { return words[0]; };
         m.add_host_module("test_host.dll", {{.name = "host_note", .argument_count = 1, .function = identity},
                                             {.name = "", .ordinal = 3, .argument_count = 1, .function = identity}});
         return m;
@@ -62,7 +62,7 @@ void check_headers(std::span<const std::uint8_t> image, const ImageHeaders& head
 }
 
 // The image's headers in emulated memory still carry "MZ" and "PE".
-bool headers_intact(const X86Machine& emulated, std::uint32_t base)
+bool headers_intact(const ModuleMachine& emulated, std::uint32_t base)
 {
     std::uint8_t dos[dos_header_size];
     std::uint8_t signature[4];
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (headers && size_to_reserve(*headers) > largest_loaded_image) return 0;
 
-    X86Machine& emulated = machine();
+    ModuleMachine& emulated = machine();
     const std::uint32_t resolver =
         (flags & 2) ? emulated.host_proc(emulated.find_host_module("test_host.dll"), "host_note") : 0;
     MemoryModule module;

@@ -24,7 +24,7 @@ int main()
     };
     make_client_module();
     set_skin_theme(&ui_skin_theme());
-    x86_process_machine();
+    module_machine();
     const double machine = since_mark();
     load_skin_engine();
     const double load = since_mark();

@@ -1,12 +1,13 @@
 #include "client/skin/skin_host.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "client/skin/skin_host_functions.h"
 #include "client/skin/skin_unpack.h"
 #include "common/module/host_allocations.h"
+#include "common/module/module_machine.h"
 
 namespace {
 
@@ -22,9 +23,10 @@ SkinTheme* current_theme = nullptr;
 // register holding a 32-bit argument is left to chance).
 std::uint32_t low_word(ModuleWord word) { return static_cast<std::uint32_t>(word); }
 
-}  // namespace
-
-namespace skin_host_detail {
+// The host module's functions as the engine's calls reach them, on either machine:
+// the argument words as the engine passed them (addresses in the module machine's
+// memory), the result word it gets back.
+using Words = std::span<const ModuleWord>;
 
 // The blocks belong to the engine: they go when its load fails or it is unloaded,
 // they are capped together, and host_free releases only them, never an image or
@@ -71,6 +73,32 @@ ModuleWord host_set_color(ModuleMachine&, Words words)
     return 0;
 }
 
-}  // namespace skin_host_detail
+// The parameters as the engine declares them: addresses are words, sizes,
+// slots and colours 32 bits.
+using Word = ModuleWord;
+using U32 = std::uint32_t;
+
+}  // namespace
 
 void set_skin_theme(SkinTheme* theme) { current_theme = theme; }
+
+bool register_skin_host()
+{
+    static const bool registered = [] {
+        ModuleMachine& machine = module_machine();
+        if (machine.add_host_module(SKIN_HOST_MODULE_NAME,
+                                    {
+                                        stdcall_host_export<host_alloc, U32>("host_alloc"),
+                                        stdcall_host_export<host_free, Word>("host_free"),
+                                        stdcall_host_export<host_lzma_unpack, Word, U32, Word, U32>("host_lzma_unpack"),
+                                        stdcall_host_export<host_set_scheme, Word>("host_set_scheme"),
+                                        stdcall_host_export<host_set_font, Word, U32>("host_set_font"),
+                                        stdcall_host_export<host_set_color, U32, U32>("host_set_color"),
+                                    }) != 0) {
+            return true;
+        }
+        // Already there (registered by someone before this first call).
+        return machine.host_proc(machine.find_host_module(SKIN_HOST_MODULE_NAME), "host_alloc") != 0;
+    }();
+    return registered;
+}

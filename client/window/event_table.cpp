@@ -61,6 +61,15 @@ std::vector<Control> region_lists(std::span<const ServicePage> services)
     return lists;
 }
 
+std::vector<Control> read_only_boxes(std::span<const ServicePage> services)
+{
+    std::vector<Control> boxes;
+    for (const ServicePage& service : services) boxes.push_back(service.result_box);
+    boxes.push_back(Control::编辑框_使用帮助);
+    boxes.push_back(Control::编辑框_更新记录);
+    return boxes;
+}
+
 void run_control_event(MainWindow& window, const ControlEvent& event)
 {
     const ServicePage* service = event.service;

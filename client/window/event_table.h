@@ -32,6 +32,10 @@ std::optional<ControlEvent> find_control_event(std::span<const ControlEvent> tab
 // The combo boxes that list the regions.
 std::vector<Control> region_lists(std::span<const ServicePage> services);
 
+// The boxes the program writes and the user only reads and copies from: each
+// service page's result box, then the boxes of the help and update-log pages.
+std::vector<Control> read_only_boxes(std::span<const ServicePage> services);
+
 // Runs the entry against the program's state: a left-hand button shows its
 // page's picture, and a service page's button clears the chosen mode and
 // unchecks that page's radios; a radio sets the mode, a region list sets its page's region, and

@@ -17,11 +17,6 @@ Bytes start_picture_bytes()
     return Bytes(picture.begin(), picture.end());
 }
 
-// Boxes the program writes and the user only reads and copies from.
-constexpr Control read_only_boxes[] = {Control::编辑框_返回数据_熊猫, Control::编辑框_返回数据_星星,
-                                       Control::编辑框_返回数据_小猪, Control::编辑框_使用帮助,
-                                       Control::编辑框_更新记录};
-
 }  // namespace
 
 UiMainWindow::UiMainWindow()
@@ -39,7 +34,7 @@ UiMainWindow::UiMainWindow()
         }
     }
     for (const Control list : region_lists(service_pages())) form_.set_items(index_of(list), region_items());
-    for (const Control box : read_only_boxes) form_.set_read_only(index_of(box), true);
+    for (const Control box : read_only_boxes(service_pages())) form_.set_read_only(index_of(box), true);
     const Bytes picture = start_picture_bytes();
     form_.set_picture(index_of(Control::图片框1), picture);
     // The cat of the start picture is the program's icon too.

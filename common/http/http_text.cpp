@@ -1,6 +1,5 @@
 #include "common/http/http_text.h"
 
-#include <cstdint>
 #include <vector>
 
 #include "common/text/text_primitives.h"
@@ -11,23 +10,12 @@ constexpr std::string_view cookie_separator = "; ";
 
 bool is_lower_ascii(char byte) { return byte >= 'a' && byte <= 'z'; }
 
-// Where url_host finds the host (with its port) in a URL: after a leading
-// "http://" or "https://", up to the first "/" or the end.
-struct HostPlace {
-    std::size_t start = 0;
-    std::size_t end = 0;
-};
+// The request engine's cut of an address: its authority ends at the first "/".
+HttpUrlPieces engine_pieces(std::string_view url) { return cut_http_url(url, "/"); }
 
-HostPlace host_place(std::string_view url)
+std::string host_in(const HttpUrlPieces& pieces, bool keep_port)
 {
-    const std::size_t start = http_scheme_length(url);
-    const std::size_t slash = find_text(url, "/", start);
-    return {start, slash == text_npos ? url.size() : slash};
-}
-
-std::string host_in(std::string_view url, HostPlace place, bool keep_port)
-{
-    std::string host = to_lower_ascii(url.substr(place.start, place.end - place.start));
+    std::string host = to_lower_ascii(pieces.authority);
     if (!keep_port) {
         const std::size_t colon = find_text(host, ":");
         if (colon != text_npos) {
@@ -37,28 +25,20 @@ std::string host_in(std::string_view url, HostPlace place, bool keep_port)
     return host;
 }
 
-int port_in(std::string_view url, HostPlace place)
+int port_in(std::string_view url, const HttpUrlPieces& pieces)
 {
-    const std::string host = host_in(url, place, true);
-    const std::size_t colon = find_last_text(host, ":");
+    const std::size_t colon = find_last_text(pieces.authority, ":");
     if (colon == text_npos) {
         return starts_with_text(url, "https", true) ? 443 : 80;
     }
-    // Leading decimal digits, as an integer conversion reads them; saturates so an
-    // absurd port cannot overflow (the connection then refuses it).
-    std::int64_t port = 0;
-    for (std::size_t at = colon + 1; at < host.size() && host[at] >= '0' && host[at] <= '9'; ++at) {
-        port = port * 10 + (host[at] - '0');
-        if (port > 1000000) {
-            port = 1000000;
-        }
-    }
-    return static_cast<int>(port);
+    // Leading decimal digits, as an integer conversion reads them (the connection
+    // refuses a port out of range).
+    return leading_port_digits(pieces.authority.substr(colon + 1)).value;
 }
 
-std::string path_in(std::string_view url, HostPlace place)
+std::string path_in(const HttpUrlPieces& pieces)
 {
-    return place.end < url.size() ? std::string(url.substr(place.end)) : std::string("/");
+    return pieces.target.empty() ? std::string("/") : std::string(pieces.target);
 }
 
 std::string join_items(const std::vector<std::string>& items, std::string_view separator)
@@ -165,23 +145,23 @@ std::string normalize_header_names(std::string_view headers)
     return join_items(lines, "\r\n");
 }
 
-std::string url_host(std::string_view url, bool keep_port) { return host_in(url, host_place(url), keep_port); }
+std::string url_host(std::string_view url, bool keep_port) { return host_in(engine_pieces(url), keep_port); }
 
-int url_port(std::string_view url) { return port_in(url, host_place(url)); }
+int url_port(std::string_view url) { return port_in(url, engine_pieces(url)); }
 
-std::string url_path(std::string_view url) { return path_in(url, host_place(url)); }
+std::string url_path(std::string_view url) { return path_in(engine_pieces(url)); }
 
 HttpAddress request_address(std::string_view url)
 {
-    const HostPlace place = host_place(url);
+    const HttpUrlPieces pieces = engine_pieces(url);
     HttpAddress address;
-    address.secure = place.start == 8;
-    address.host = host_in(url, place, false);
-    address.port = port_in(url, place);
+    address.secure = pieces.scheme_length == 8;
+    address.host = host_in(pieces, false);
+    address.port = port_in(url, pieces);
     if (address.port == 0) {
         address.port = address.secure ? 443 : 80;
     }
-    address.target = path_in(url, place);
+    address.target = path_in(pieces);
     return address;
 }
 

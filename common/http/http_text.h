@@ -28,7 +28,8 @@ std::string capitalize_first(std::string_view text);
 std::string normalize_header_names(std::string_view headers);
 
 // Host of the URL in lower case, with its ":port" when `keep_port` is true: the text
-// after a leading "http://" or "https://" (any letter case) up to the first "/". Only a
+// after a leading "http://" or "https://" (any letter case) up to the first "/" (the
+// authority of cut_http_url when only "/" ends it). Only a
 // scheme at the very start counts, so an address without one is http and an "http://"
 // inside its query is not taken for its scheme; "?" and "#" before the first "/" stay
 // part of the host, as the connection then sees it.

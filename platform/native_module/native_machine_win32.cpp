@@ -1,4 +1,4 @@
-#include "platform/native_module/native_machine.h"
+#include "platform/machine/machine.h"
 
 #include <windows.h>
 
@@ -29,7 +29,7 @@ struct HostModule {
 
 }  // namespace
 
-struct NativeMachine::State {
+struct ModuleMachine::State {
     std::map<NativeAddress, std::uint32_t> reservations;  // start -> size
     std::uint64_t reserved_bytes = 0;
     std::vector<HostModule> host_modules;  // handle: index + 1
@@ -61,11 +61,11 @@ struct NativeMachine::State {
     }
 };
 
-NativeMachine::NativeMachine() : state_(std::make_unique<State>()) {}
+ModuleMachine::ModuleMachine() : state_(std::make_unique<State>()) {}
 
-NativeMachine::~NativeMachine() = default;
+ModuleMachine::~ModuleMachine() = default;
 
-NativeAddress NativeMachine::reserve(NativeAddress address, std::uint32_t size)
+NativeAddress ModuleMachine::reserve(NativeAddress address, std::uint32_t size)
 {
     if (size == 0) return 0;
     void* memory = VirtualAlloc(reinterpret_cast<void*>(address), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
@@ -83,7 +83,7 @@ NativeAddress NativeMachine::reserve(NativeAddress address, std::uint32_t size)
     return start;
 }
 
-bool NativeMachine::release(NativeAddress address)
+bool ModuleMachine::release(NativeAddress address)
 {
     auto found = state_->reservations.find(address);
     if (found == state_->reservations.end()) return false;
@@ -93,15 +93,15 @@ bool NativeMachine::release(NativeAddress address)
     return true;
 }
 
-std::uint32_t NativeMachine::reserved_size(NativeAddress address) const
+std::uint32_t ModuleMachine::reserved_size(NativeAddress address) const
 {
     auto found = state_->reservations.find(address);
     return found == state_->reservations.end() ? 0 : found->second;
 }
 
-std::uint64_t NativeMachine::reserved_total() const { return state_->reserved_bytes; }
+std::uint64_t ModuleMachine::reserved_total() const { return state_->reserved_bytes; }
 
-bool NativeMachine::set_access(NativeAddress address, std::uint32_t size, PageAccess access)
+bool ModuleMachine::set_access(NativeAddress address, std::uint32_t size, PageAccess access)
 {
     if (size == 0 || !state_->inside(address, size)) return false;
     DWORD previous = 0;
@@ -112,7 +112,7 @@ bool NativeMachine::set_access(NativeAddress address, std::uint32_t size, PageAc
     return true;
 }
 
-bool NativeMachine::read(NativeAddress address, std::span<std::uint8_t> bytes) const
+bool ModuleMachine::read(NativeAddress address, std::span<std::uint8_t> bytes) const
 {
     if (bytes.empty()) return true;
     if (!State::accessible(address, bytes.size(), false)) return false;
@@ -120,7 +120,7 @@ bool NativeMachine::read(NativeAddress address, std::span<std::uint8_t> bytes) c
     return true;
 }
 
-bool NativeMachine::write(NativeAddress address, std::span<const std::uint8_t> bytes)
+bool ModuleMachine::write(NativeAddress address, std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty()) return true;
     if (!State::accessible(address, bytes.size(), true)) return false;
@@ -128,21 +128,21 @@ bool NativeMachine::write(NativeAddress address, std::span<const std::uint8_t> b
     return true;
 }
 
-std::optional<std::uint32_t> NativeMachine::read_u32(NativeAddress address) const
+std::optional<std::uint32_t> ModuleMachine::read_u32(NativeAddress address) const
 {
     std::uint8_t bytes[4];
     if (!read(address, bytes)) return std::nullopt;
     return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
 }
 
-bool NativeMachine::write_u32(NativeAddress address, std::uint32_t value)
+bool ModuleMachine::write_u32(NativeAddress address, std::uint32_t value)
 {
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                                    static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
     return write(address, bytes);
 }
 
-std::optional<std::string> NativeMachine::read_c_string(NativeAddress address, std::size_t limit) const
+std::optional<std::string> ModuleMachine::read_c_string(NativeAddress address, std::size_t limit) const
 {
     std::string text;
     for (std::size_t i = 0; i < limit; ++i) {
@@ -154,7 +154,7 @@ std::optional<std::string> NativeMachine::read_c_string(NativeAddress address, s
     return std::nullopt;
 }
 
-std::uintptr_t NativeMachine::add_host_module(std::string_view name, std::vector<NativeHostExport> exports)
+std::uintptr_t ModuleMachine::add_host_module(std::string_view name, std::vector<NativeHostExport> exports)
 {
     std::string normalised = normalised_module_name(name);
     if (normalised.empty()) return 0;
@@ -172,7 +172,7 @@ std::uintptr_t NativeMachine::add_host_module(std::string_view name, std::vector
     return state_->host_modules.size();
 }
 
-std::uintptr_t NativeMachine::find_host_module(std::string_view name)
+std::uintptr_t ModuleMachine::find_host_module(std::string_view name)
 {
     const std::string normalised = normalised_module_name(name);
     for (std::size_t i = 0; i < state_->host_modules.size(); ++i) {
@@ -184,7 +184,7 @@ std::uintptr_t NativeMachine::find_host_module(std::string_view name)
     return reinterpret_cast<std::uintptr_t>(LoadLibraryA(library.c_str()));
 }
 
-NativeAddress NativeMachine::host_proc(std::uintptr_t module, std::string_view name) const
+NativeAddress ModuleMachine::host_proc(std::uintptr_t module, std::string_view name) const
 {
     if (module == 0 || name.empty()) return 0;
     if (module <= state_->host_modules.size()) {
@@ -198,7 +198,7 @@ NativeAddress NativeMachine::host_proc(std::uintptr_t module, std::string_view n
     return reinterpret_cast<NativeAddress>(GetProcAddress(reinterpret_cast<HMODULE>(module), function.c_str()));
 }
 
-NativeAddress NativeMachine::host_proc(std::uintptr_t module, std::uint16_t ordinal) const
+NativeAddress ModuleMachine::host_proc(std::uintptr_t module, std::uint16_t ordinal) const
 {
     if (module == 0 || ordinal == 0) return 0;
     if (module <= state_->host_modules.size()) {
@@ -211,14 +211,17 @@ NativeAddress NativeMachine::host_proc(std::uintptr_t module, std::uint16_t ordi
         GetProcAddress(reinterpret_cast<HMODULE>(module), MAKEINTRESOURCEA(ordinal)));
 }
 
-NativeCallResult NativeMachine::call(NativeAddress function, const std::array<NativeWord, 10>& words)
+ModuleCallResult ModuleMachine::call(NativeAddress function, const std::array<NativeWord, 10>& words)
 {
     if (function == 0) return {};
-    return {NativeCallEnd::returned, native_detail::call_with_ten_words(function, words)};
+    return {ModuleCallEnd::returned, native_detail::call_with_ten_words(function, words)};
 }
 
-NativeMachine& native_process_machine()
+// A native call cannot be stopped from outside: it runs to its end.
+void ModuleMachine::set_time_limit(std::chrono::milliseconds) {}
+
+ModuleMachine& module_machine()
 {
-    static NativeMachine machine;
+    static ModuleMachine machine;
     return machine;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/gbk_bytes.h"
 #include "platform/base/gbk_search.h"
 
 namespace {
@@ -12,20 +13,39 @@ std::optional<int> port_of(std::string_view text, bool secure)
     if (text.empty()) {
         return secure ? 443 : 80;
     }
-    int port = 0;
-    for (const char byte : text) {
-        if (byte < '0' || byte > '9') {
-            return std::nullopt;
-        }
-        port = port * 10 + (byte - '0');
-        if (port > 65535) {
-            return std::nullopt;
-        }
+    const PortDigits digits = leading_port_digits(text);
+    if (digits.length != text.size() || digits.value == 0 || digits.value > 65535) {
+        return std::nullopt;
     }
-    return port == 0 ? std::nullopt : std::optional<int>(port);
+    return digits.value;
 }
 
 }  // namespace
+
+HttpUrlPieces cut_http_url(std::string_view url, std::string_view authority_ends)
+{
+    HttpUrlPieces pieces;
+    pieces.scheme_length = http_scheme_length(url);
+    std::size_t end = pieces.scheme_length;
+    while (end < url.size() && authority_ends.find(url[end]) == std::string_view::npos) {
+        end += gbk_character_length(url, end);
+    }
+    end = std::min(end, url.size());  // a lead byte as the very last byte
+    pieces.authority = url.substr(pieces.scheme_length, end - pieces.scheme_length);
+    pieces.target = url.substr(end);
+    return pieces;
+}
+
+PortDigits leading_port_digits(std::string_view text)
+{
+    constexpr int saturated = 1000000;
+    PortDigits digits;
+    while (digits.length < text.size() && text[digits.length] >= '0' && text[digits.length] <= '9') {
+        digits.value = std::min(digits.value * 10 + (text[digits.length] - '0'), saturated);
+        ++digits.length;
+    }
+    return digits;
+}
 
 std::size_t http_scheme_length(std::string_view url)
 {
@@ -37,20 +57,15 @@ std::size_t http_scheme_length(std::string_view url)
 
 std::optional<HttpAddress> parse_http_url(std::string_view url)
 {
-    const std::size_t scheme_length = http_scheme_length(url);
-    const std::size_t first_separator = url.find_first_of("/?#");
-    if (scheme_length == 0 && first_separator != std::string_view::npos && first_separator > 0 &&
-        url.substr(first_separator - 1, 3) == "://") {
+    const HttpUrlPieces pieces = cut_http_url(url, "/?#");
+    if (pieces.scheme_length == 0 && pieces.authority.ends_with(':') && pieces.target.starts_with("//")) {
         return std::nullopt;  // a scheme other than http and https
     }
     HttpAddress address;
-    address.secure = scheme_length == 8;
-    url.remove_prefix(scheme_length);
-
-    const std::size_t target_start = url.find_first_of("/?#");
-    std::string_view authority = url.substr(0, target_start);
-    if (target_start != std::string_view::npos) {
-        const std::string_view target = url.substr(target_start);
+    address.secure = pieces.scheme_length == 8;
+    std::string_view authority = pieces.authority;
+    if (!pieces.target.empty()) {
+        const std::string_view target = pieces.target;
         address.target = target.front() == '/' ? std::string(target) : "/" + std::string(target);
     }
     const std::size_t at_sign = authority.rfind('@');

@@ -19,6 +19,28 @@ struct HttpAddress {
 // any other beginning. This is the one test of whether an address is secure.
 std::size_t http_scheme_length(std::string_view url);
 
+// An address cut into its three pieces: the scheme ("http://" or "https://", as
+// http_scheme_length reads it; none is http), the authority
+// ("[user_info@]host[:port]") and the target, which begins at the first byte of
+// `authority_ends` after the scheme and runs to the end ("" when no such byte
+// follows). The text is GBK: the second byte of a two-byte character ends nothing.
+// Both readings of an address start here: parse_http_url below ends the authority at
+// "/", "?" or "#"; the request engine's url_host, url_port and url_path at "/" alone.
+struct HttpUrlPieces {
+    std::size_t scheme_length = 0;
+    std::string_view authority;
+    std::string_view target;
+};
+HttpUrlPieces cut_http_url(std::string_view url, std::string_view authority_ends);
+
+// The decimal digits at the start of a port text: their value (saturated at
+// 1000000, so that no port text can overflow it) and how many bytes they take.
+struct PortDigits {
+    int value = 0;
+    std::size_t length = 0;
+};
+PortDigits leading_port_digits(std::string_view text);
+
 // Reads "http://", "https://" or no scheme (http), then "[user_info@]host[:port]", then
 // the target from the first "/", "?" or "#" after the host on ("/" is put before a
 // target that does not begin with one; "/" when there is none). Nothing for another

@@ -22,7 +22,7 @@ public:
     explicit HostModuleTable(std::uint32_t slot_count);
 
     // Adds a module; its exports take consecutive slots starting with the one written
-    // to *first_slot. The handle (index + 1), or 0 when refused (see X86Machine).
+    // to *first_slot. The handle (index + 1), or 0 when refused (see ModuleMachine).
     std::uint32_t add(std::string_view name, std::vector<X86HostExport> exports, std::uint32_t* first_slot);
     std::uint32_t find(std::string_view name) const;
     // The slot of a module's export; 0 when unknown.

@@ -1,5 +1,5 @@
 #pragma once
-// The Unicorn engine behind X86Machine. Only the sources of this folder include this
+// The Unicorn engine behind ModuleMachine. Only the sources of this folder include this
 // header: Unicorn's types go no further.
 
 #include <unicorn/unicorn.h>

@@ -1,6 +1,7 @@
 #pragma once
 // A host function as the emulated x86 sees it: an export of a host module,
-// reached from emulated code through a thunk address (platform/x86/x86_machine.h).
+// reached from emulated code through a thunk address (platform/machine/machine.h,
+// the emulated machine).
 
 #include <cstdint>
 #include <functional>
@@ -15,13 +16,13 @@ enum class X86Convention {
     caller_cleans,  // cdecl: plain `ret`, the caller pops
 };
 
-class X86Machine;
+class ModuleMachine;
 
 // A host function gets the machine (to read or write emulated memory) and its
 // argument words as they lie on the emulated stack, first argument first. Its result
 // is the emulated EAX. An exception thrown by it ends the whole call with
-// X86CallEnd::host_failure.
-using X86HostFunction = std::function<std::uint32_t(X86Machine& machine, std::span<const std::uint32_t> arguments)>;
+// ModuleCallEnd::host_failure.
+using X86HostFunction = std::function<std::uint32_t(ModuleMachine& machine, std::span<const std::uint32_t> arguments)>;
 
 struct X86HostExport {
     std::string name;           // empty: reachable by ordinal only

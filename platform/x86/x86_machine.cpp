@@ -17,7 +17,7 @@ namespace {
 //   thunks         [0x7FFC0000, 0x7FFD0000)  read and execute only; slot 0 is the sentinel
 //   segment table  [0x7FFD0000, 0x7FFD1000)
 //   thread block   [0x7FFDF000, 0x7FFE0000)  what FS points at
-constexpr std::uint32_t stack_base = X86Machine::highest_address;
+constexpr std::uint32_t stack_base = x86_highest_address;
 constexpr std::uint32_t stack_size = 0x100000;
 constexpr std::uint32_t stack_top = stack_base + stack_size;
 constexpr std::uint32_t system_base = 0x7FFC0000;
@@ -45,10 +45,10 @@ std::uint32_t get_u32(const std::uint8_t* bytes)
 
 }  // namespace
 
-struct X86Machine::State {
-    explicit State(X86Machine& machine)
+struct ModuleMachine::State {
+    explicit State(ModuleMachine& machine)
         : owner(machine),
-          space(lowest_address, highest_address, page_size, allocation_granularity),
+          space(x86_lowest_address, x86_highest_address, page_size, x86_allocation_granularity),
           modules(thunk_area_size / HostModuleTable::slot_size),
           watchdog([this] { uc_emu_stop(engine.get()); })
     {
@@ -58,9 +58,9 @@ struct X86Machine::State {
     bool set_up();
     static void interrupt_hook(uc_engine* engine, std::uint32_t number, void* state);
     void on_interrupt(std::uint32_t number);
-    void stop(X86CallEnd reason);
+    void stop(ModuleCallEnd reason);
 
-    X86Machine& owner;
+    ModuleMachine& owner;
     // The thunk area's bytes, lent to the engine (so declared before it, to outlive it):
     // filled on the host, it needs no copy through the emulator at start.
     std::vector<std::uint8_t> thunk_memory = std::vector<std::uint8_t>(thunk_area_size, HostModuleTable::trap_opcode);
@@ -72,15 +72,15 @@ struct X86Machine::State {
     bool usable = false;
     bool in_call = false;
     // Why a hook ended the running call.
-    std::optional<X86CallEnd> stop_reason;
+    std::optional<ModuleCallEnd> stop_reason;
 };
 
-void X86Machine::State::interrupt_hook(uc_engine*, std::uint32_t number, void* state)
+void ModuleMachine::State::interrupt_hook(uc_engine*, std::uint32_t number, void* state)
 {
     static_cast<State*>(state)->on_interrupt(number);
 }
 
-bool X86Machine::State::set_up()
+bool ModuleMachine::State::set_up()
 {
     uc_engine* uc = engine.get();
     if (uc_mem_map(uc, stack_base, stack_size, UC_PROT_READ | UC_PROT_WRITE) != UC_ERR_OK) return false;
@@ -108,37 +108,37 @@ bool X86Machine::State::set_up()
     return uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&interrupt_hook), this, 1, 0) == UC_ERR_OK;
 }
 
-void X86Machine::State::stop(X86CallEnd reason)
+void ModuleMachine::State::stop(ModuleCallEnd reason)
 {
     if (!stop_reason) stop_reason = reason;
     uc_emu_stop(engine.get());
 }
 
-void X86Machine::State::on_interrupt(std::uint32_t number)
+void ModuleMachine::State::on_interrupt(std::uint32_t number)
 {
     uc_engine* uc = engine.get();
     // After a trap EIP is past the one-byte int3.
     std::uint32_t at = read_register(uc, UC_X86_REG_EIP) - 1;
     if (number != breakpoint_interrupt || at < thunk_base || at >= thunk_base + thunk_area_size ||
         (at - thunk_base) % HostModuleTable::slot_size != 0) {
-        stop(X86CallEnd::fault);
+        stop(ModuleCallEnd::fault);
         return;
     }
     std::uint32_t slot = (at - thunk_base) / HostModuleTable::slot_size;
     if (slot == 0) {
-        stop(X86CallEnd::returned);
+        stop(ModuleCallEnd::returned);
         return;
     }
     const X86HostExport* entry = modules.export_at(slot);
     if (!entry) {
-        stop(X86CallEnd::fault);
+        stop(ModuleCallEnd::fault);
         return;
     }
     // The stack holds the return address, then the arguments.
     std::uint32_t esp = read_register(uc, UC_X86_REG_ESP);
     std::vector<std::uint8_t> raw(4u * entry->argument_count);
     if (!raw.empty() && uc_mem_read(uc, esp + 4, raw.data(), raw.size()) != UC_ERR_OK) {
-        stop(X86CallEnd::fault);
+        stop(ModuleCallEnd::fault);
         return;
     }
     std::vector<std::uint32_t> arguments(entry->argument_count);
@@ -147,17 +147,17 @@ void X86Machine::State::on_interrupt(std::uint32_t number)
     try {
         result = entry->function(owner, arguments);
     } catch (...) {
-        stop(X86CallEnd::host_failure);
+        stop(ModuleCallEnd::host_failure);
         return;
     }
     write_register(uc, UC_X86_REG_EAX, result);
 }
 
-X86Machine::X86Machine() : state_(std::make_unique<State>(*this)) {}
+ModuleMachine::ModuleMachine() : state_(std::make_unique<State>(*this)) {}
 
-X86Machine::~X86Machine() = default;
+ModuleMachine::~ModuleMachine() = default;
 
-X86Address X86Machine::reserve(X86Address address, std::uint32_t size)
+X86Address ModuleMachine::reserve(X86Address address, std::uint32_t size)
 {
     if (!state_->usable) return 0;
     auto range = state_->space.find(address, size);
@@ -167,7 +167,7 @@ X86Address X86Machine::reserve(X86Address address, std::uint32_t size)
     return range->start;
 }
 
-bool X86Machine::release(X86Address address)
+bool ModuleMachine::release(X86Address address)
 {
     if (!state_->usable) return false;
     auto range = state_->space.at(address);
@@ -181,22 +181,25 @@ bool X86Machine::release(X86Address address)
     return true;
 }
 
-std::uint32_t X86Machine::reserved_size(X86Address address) const
+std::uint32_t ModuleMachine::reserved_size(X86Address address) const
 {
     auto range = state_->space.at(address);
     return range ? range->size : 0;
 }
 
-std::uint64_t X86Machine::reserved_total() const { return state_->space.taken_bytes(); }
+std::uint64_t ModuleMachine::reserved_total() const { return state_->space.taken_bytes(); }
 
-bool X86Machine::read(X86Address address, std::span<std::uint8_t> bytes) const
+// The emulated memory is readable, writable and executable throughout.
+bool ModuleMachine::set_access(X86Address, std::uint32_t, PageAccess) { return true; }
+
+bool ModuleMachine::read(X86Address address, std::span<std::uint8_t> bytes) const
 {
     if (!state_->usable || std::uint64_t{address} + bytes.size() > 0x100000000ull) return false;
     if (bytes.empty()) return true;
     return uc_mem_read(state_->engine.get(), address, bytes.data(), bytes.size()) == UC_ERR_OK;
 }
 
-bool X86Machine::write(X86Address address, std::span<const std::uint8_t> bytes)
+bool ModuleMachine::write(X86Address address, std::span<const std::uint8_t> bytes)
 {
     std::uint64_t end = std::uint64_t{address} + bytes.size();
     if (!state_->usable || end > 0x100000000ull || overlaps_system(address, end)) return false;
@@ -208,21 +211,21 @@ bool X86Machine::write(X86Address address, std::span<const std::uint8_t> bytes)
     return true;
 }
 
-std::optional<std::uint32_t> X86Machine::read_u32(X86Address address) const
+std::optional<std::uint32_t> ModuleMachine::read_u32(X86Address address) const
 {
     std::uint8_t bytes[4];
     if (!read(address, bytes)) return std::nullopt;
     return get_u32(bytes);
 }
 
-bool X86Machine::write_u32(X86Address address, std::uint32_t value)
+bool ModuleMachine::write_u32(X86Address address, std::uint32_t value)
 {
     std::uint8_t bytes[4];
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return write(address, bytes);
 }
 
-std::optional<std::string> X86Machine::read_c_string(X86Address address, std::size_t limit) const
+std::optional<std::string> ModuleMachine::read_c_string(X86Address address, std::size_t limit) const
 {
     std::string text;
     std::uint8_t chunk[64];
@@ -243,7 +246,7 @@ std::optional<std::string> X86Machine::read_c_string(X86Address address, std::si
     return std::nullopt;
 }
 
-std::uint32_t X86Machine::add_host_module(std::string_view name, std::vector<X86HostExport> exports)
+std::uint32_t ModuleMachine::add_host_module(std::string_view name, std::vector<X86HostExport> exports)
 {
     if (!state_->usable) return 0;
     std::uint32_t first_slot = 0;
@@ -259,25 +262,25 @@ std::uint32_t X86Machine::add_host_module(std::string_view name, std::vector<X86
     return handle;
 }
 
-std::uint32_t X86Machine::find_host_module(std::string_view name) const { return state_->modules.find(name); }
+std::uint32_t ModuleMachine::find_host_module(std::string_view name) { return state_->modules.find(name); }
 
-X86Address X86Machine::host_proc(std::uint32_t module, std::string_view name) const
+X86Address ModuleMachine::host_proc(std::uint32_t module, std::string_view name) const
 {
     std::uint32_t slot = state_->modules.slot_of(module, name);
     return slot == 0 ? 0 : thunk_base + slot * HostModuleTable::slot_size;
 }
 
-X86Address X86Machine::host_proc(std::uint32_t module, std::uint16_t ordinal) const
+X86Address ModuleMachine::host_proc(std::uint32_t module, std::uint16_t ordinal) const
 {
     std::uint32_t slot = state_->modules.slot_of(module, ordinal);
     return slot == 0 ? 0 : thunk_base + slot * HostModuleTable::slot_size;
 }
 
-X86CallResult X86Machine::call(X86Address function, const std::array<std::uint32_t, 10>& words)
+ModuleCallResult ModuleMachine::call(X86Address function, const std::array<std::uint32_t, 10>& words)
 {
     State& state = *state_;
-    if (!state.usable) return {X86CallEnd::fault, 0};
-    if (state.in_call) return {X86CallEnd::busy, 0};
+    if (!state.usable) return {ModuleCallEnd::fault, 0};
+    if (state.in_call) return {ModuleCallEnd::busy, 0};
     uc_engine* uc = state.engine.get();
 
     constexpr int kept_registers[] = {UC_X86_REG_ESP, UC_X86_REG_EBP, UC_X86_REG_EBX, UC_X86_REG_ESI, UC_X86_REG_EDI};
@@ -289,7 +292,7 @@ X86CallResult X86Machine::call(X86Address function, const std::array<std::uint32
     std::vector<std::uint8_t> bytes(4 * (1 + argument_words));
     put_u32(bytes, 0, sentinel);
     for (std::uint32_t i = 0; i < argument_words; ++i) put_u32(bytes, 4 * (i + 1), words[i]);
-    if (uc_mem_write(uc, frame, bytes.data(), bytes.size()) != UC_ERR_OK) return {X86CallEnd::fault, 0};
+    if (uc_mem_write(uc, frame, bytes.data(), bytes.size()) != UC_ERR_OK) return {ModuleCallEnd::fault, 0};
     write_register(uc, UC_X86_REG_ESP, frame);
     write_register(uc, UC_X86_REG_EFLAGS, 0x2);  // direction flag clear, as callees assume
 
@@ -300,23 +303,23 @@ X86CallResult X86Machine::call(X86Address function, const std::array<std::uint32
     bool timed_out = state.watchdog.end();
     state.in_call = false;
 
-    X86CallResult result;
+    ModuleCallResult result;
     if (state.stop_reason) {
         result.end = *state.stop_reason;
     } else if (error == UC_ERR_OK && read_register(uc, UC_X86_REG_EIP) == sentinel) {
-        result.end = X86CallEnd::returned;
+        result.end = ModuleCallEnd::returned;
     } else {
-        result.end = timed_out ? X86CallEnd::time_limit : X86CallEnd::fault;
+        result.end = timed_out ? ModuleCallEnd::time_limit : ModuleCallEnd::fault;
     }
     if (result.ok()) result.value = read_register(uc, UC_X86_REG_EAX);
     for (std::size_t i = 0; i < std::size(kept_registers); ++i) write_register(uc, kept_registers[i], kept[i]);
     return result;
 }
 
-void X86Machine::set_time_limit(std::chrono::milliseconds limit) { state_->time_limit = limit; }
+void ModuleMachine::set_time_limit(std::chrono::milliseconds limit) { state_->time_limit = limit; }
 
-X86Machine& x86_process_machine()
+ModuleMachine& module_machine()
 {
-    static X86Machine machine;
+    static ModuleMachine machine;
     return machine;
 }

@@ -109,6 +109,10 @@ TEST_F(FourthServicePage, EveryControlOfTheRecordHasItsEvent)
 
     EXPECT_EQ(region_lists(pages),
               (std::vector<Control>{Control::组合框_地区_熊猫, Control::组合框_地区_小猪, region_list}));
+    EXPECT_EQ(read_only_boxes(pages),
+              (std::vector<Control>{Control::编辑框_返回数据_熊猫, Control::编辑框_返回数据_星星,
+                                    Control::编辑框_返回数据_小猪, result_box, Control::编辑框_使用帮助,
+                                    Control::编辑框_更新记录}));
     // The window's own table knows nothing of it.
     const std::vector<ControlEvent> own = build_event_table(service_pages());
     EXPECT_FALSE(find_control_event(own, qr_button));

@@ -116,6 +116,7 @@ TEST(UrlParts, Cases)
         {"http://H/MiXed/Case", "h", "h", 80, "/MiXed/Case"},
         {"http://h:/x", "h", "h:", 0, "/x"},  // empty port reads as 0: the default
         {"h/p?u=http://other/", "h", "h", 80, "/p?u=http://other/"},
+        {"http://h:4294967376/x", "h", "h:4294967376", 1000000, "/x"},  // saturates, never wraps into range
     };
     for (const Case& c : cases) {
         EXPECT_EQ(url_host(c.url), c.host) << c.url;

@@ -58,8 +58,8 @@ std::vector<std::uint32_t>& host_notes();
 // What host_verdict answers: 1 at the start of every test.
 std::uint32_t& attach_verdict();
 
-// Registers test_host.dll on the module machine, once (module_test_host_*.cpp,
-// one for each machine); false when it cannot be.
+// Registers test_host.dll on the module machine, once (module_test_host.cpp);
+// false when it cannot be.
 bool register_test_host();
 
 // The resolver of ImportsAreOfferedToTheResolverFirst, a function of the host

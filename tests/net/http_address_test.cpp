@@ -41,7 +41,7 @@ TEST(ParseHttpUrl, Cases)
 TEST(ParseHttpUrl, AddressesThatCannotBeRead)
 {
     for (const char* url : {"ftp://h/x", "http:///x", "http://:80/", "http://u@/x", "http://h:0/", "http://h:65536/",
-                            "http://h:8x/", "http://[::1/x", "http://[::1]x/"}) {
+                            "http://h:8x/", "http://[::1/x", "http://[::1]x/", "http://h:4294967376/"}) {
         EXPECT_FALSE(parse_http_url(url).has_value()) << url;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The host module "skin_recorder.dll" that the recording engine
 // (fixtures/recording_engine.c) hands every call to: record_call(which, count,
-// address of `count` words). One registration for each module machine.
+// address of `count` words), registered on the module machine.
 
 #include <cstdint>
 

@@ -24,9 +24,9 @@ inline Code join(std::initializer_list<Code> parts)
 }
 
 // Reserves a page anywhere and writes `code` at its start.
-inline X86Address place_code(X86Machine& machine, const Code& code)
+inline X86Address place_code(ModuleMachine& machine, const Code& code)
 {
-    X86Address at = machine.reserve(0, X86Machine::page_size);
+    X86Address at = machine.reserve(0, ModuleMachine::page_size);
     if (at != 0 && !machine.write(at, code)) return 0;
     return at;
 }

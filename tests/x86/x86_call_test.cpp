@@ -9,7 +9,7 @@ const std::array<std::uint32_t, 10> no_words{};
 
 TEST(X86Call, TheTenWordsArriveInOrderAboveTheReturnAddress)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     const std::array<std::uint32_t, 10> words{101, 102, 103, 104, 105, 106, 107, 108, 109, 110};
     for (std::uint8_t k = 1; k <= 10; ++k) {
         // mov eax, [esp + 4k]; ret
@@ -22,7 +22,7 @@ TEST(X86Call, TheTenWordsArriveInOrderAboveTheReturnAddress)
 
 TEST(X86Call, StackPointerAndSavedRegistersAreRestoredWhateverTheCalleePops)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     X86Address esp_probe = place_code(machine, return_esp);
     X86Address saved_probe = place_code(machine, return_saved_registers);
     std::uint32_t esp_before = machine.call(esp_probe, no_words).value;
@@ -45,7 +45,7 @@ TEST(X86Call, StackPointerAndSavedRegistersAreRestoredWhateverTheCalleePops)
 
 TEST(X86Call, FaultsEndTheCallAndTheMachineGoesOn)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     X86Address good = place_code(machine, return_value(7));
     X86Address esp_probe = place_code(machine, return_esp);
     std::uint32_t esp_before = machine.call(esp_probe, no_words).value;
@@ -67,19 +67,19 @@ TEST(X86Call, FaultsEndTheCallAndTheMachineGoesOn)
     for (const auto& c : faults) {
         X86Address code = place_code(machine, c.code);
         auto result = machine.call(code, no_words);
-        EXPECT_EQ(result.end, X86CallEnd::fault) << c.what;
+        EXPECT_EQ(result.end, ModuleCallEnd::fault) << c.what;
         EXPECT_EQ(result.value, 0u) << c.what;
         auto next = machine.call(good, no_words);
         EXPECT_TRUE(next.ok()) << c.what;
         EXPECT_EQ(next.value, 7u) << c.what;
         EXPECT_EQ(machine.call(esp_probe, no_words).value, esp_before) << c.what;
     }
-    EXPECT_EQ(machine.call(0, no_words).end, X86CallEnd::fault);
+    EXPECT_EQ(machine.call(0, no_words).end, ModuleCallEnd::fault);
 }
 
 TEST(X86Call, RunawayCodeIsStoppedAtTheTimeLimit)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     machine.set_time_limit(std::chrono::milliseconds(100));
     X86Address good = place_code(machine, return_value(9));
     const Code loops[] = {
@@ -88,7 +88,7 @@ TEST(X86Call, RunawayCodeIsStoppedAtTheTimeLimit)
     };
     for (const auto& loop : loops) {
         X86Address code = place_code(machine, loop);
-        EXPECT_EQ(machine.call(code, no_words).end, X86CallEnd::time_limit);
+        EXPECT_EQ(machine.call(code, no_words).end, ModuleCallEnd::time_limit);
         auto next = machine.call(good, no_words);
         EXPECT_TRUE(next.ok());
         EXPECT_EQ(next.value, 9u);
@@ -97,7 +97,7 @@ TEST(X86Call, RunawayCodeIsStoppedAtTheTimeLimit)
 
 TEST(X86Call, RewrittenOrReplacedCodeRunsAsNewlyWritten)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     X86Address code = place_code(machine, return_value(1));
     ASSERT_EQ(machine.call(code, no_words).value, 1u);
     ASSERT_TRUE(machine.write(code, return_value(2)));
@@ -105,14 +105,14 @@ TEST(X86Call, RewrittenOrReplacedCodeRunsAsNewlyWritten)
 
     // A new reservation at the same address with other code.
     ASSERT_TRUE(machine.release(code));
-    ASSERT_EQ(machine.reserve(code, X86Machine::page_size), code);
+    ASSERT_EQ(machine.reserve(code, ModuleMachine::page_size), code);
     ASSERT_TRUE(machine.write(code, return_value(3)));
     EXPECT_EQ(machine.call(code, no_words).value, 3u);
 }
 
 TEST(X86Call, FsPointsAtTheThreadBlock)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     // mov eax, fs:[0x18]; ret: the thread block's address of itself.
     X86Address code = place_code(machine, {0x64, 0xA1, 0x18, 0x00, 0x00, 0x00, 0xC3});
     auto self = machine.call(code, no_words);

@@ -13,7 +13,7 @@ const std::array<std::uint32_t, 10> no_words{};
 
 X86HostFunction returns(std::uint32_t value)
 {
-    return [value](X86Machine&, std::span<const std::uint32_t>) { return value; };
+    return [value](ModuleMachine&, std::span<const std::uint32_t>) { return value; };
 }
 
 // Guest code that calls the function whose address lies at `slot` with two pushed
@@ -36,7 +36,7 @@ Code call_through(X86Address slot, bool caller_pops)
 
 TEST(X86HostModule, NamesMatchWithoutCaseFolderOrExtension)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     std::uint32_t module = machine.add_host_module("SkinHost.DLL", {{.name = "f", .function = returns(1)}});
     ASSERT_NE(module, 0u);
     for (const char* name :
@@ -53,7 +53,7 @@ TEST(X86HostModule, NamesMatchWithoutCaseFolderOrExtension)
 
 TEST(X86HostModule, MalformedExportListsAreRefused)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     const std::vector<std::vector<X86HostExport>> refused = {
         {{.name = "", .ordinal = 0, .function = returns(1)}},  // neither name nor ordinal
         {{.name = "f", .function = nullptr}},                  // no function
@@ -69,7 +69,7 @@ TEST(X86HostModule, MalformedExportListsAreRefused)
 
 TEST(X86HostModule, ExportsAreFoundByNameAndOrdinal)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     std::uint32_t module = machine.add_host_module("host", {
                                                                {.name = "first", .ordinal = 1, .function = returns(1)},
                                                                {.name = "", .ordinal = 9, .function = returns(9)},
@@ -94,9 +94,9 @@ TEST(X86HostModule, ExportsAreFoundByNameAndOrdinal)
 
 TEST(X86HostModule, GuestCallsReachHostFunctionsAndKeepTheStackBalanced)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     std::vector<std::uint32_t> seen;
-    auto record = [&seen](X86Machine&, std::span<const std::uint32_t> arguments) {
+    auto record = [&seen](ModuleMachine&, std::span<const std::uint32_t> arguments) {
         seen.assign(arguments.begin(), arguments.end());
         return arguments[0] * 10 + arguments[1];
     };
@@ -106,7 +106,7 @@ TEST(X86HostModule, GuestCallsReachHostFunctionsAndKeepTheStackBalanced)
             {.name = "std", .argument_count = 2, .convention = X86Convention::callee_cleans, .function = record},
             {.name = "c", .argument_count = 2, .convention = X86Convention::caller_cleans, .function = record},
         });
-    X86Address data = machine.reserve(0, X86Machine::page_size);
+    X86Address data = machine.reserve(0, ModuleMachine::page_size);
     struct Case {
         const char* name;
         bool caller_pops;
@@ -125,12 +125,12 @@ TEST(X86HostModule, GuestCallsReachHostFunctionsAndKeepTheStackBalanced)
 
 TEST(X86HostModule, HostFunctionsReadAndWriteGuestMemory)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     std::uint32_t module = machine.add_host_module(
         "host", {{
                     .name = "upper",
                     .argument_count = 1,
-                    .function = [](X86Machine& m, std::span<const std::uint32_t> arguments) -> std::uint32_t {
+                    .function = [](ModuleMachine& m, std::span<const std::uint32_t> arguments) -> std::uint32_t {
                         auto text = m.read_c_string(arguments[0]);
                         if (!text) return 0xFFFFFFFF;
                         for (char& ch : *text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -139,7 +139,7 @@ TEST(X86HostModule, HostFunctionsReadAndWriteGuestMemory)
                         return static_cast<std::uint32_t>(text->size());
                     },
                 }});
-    X86Address text = machine.reserve(0, X86Machine::page_size);
+    X86Address text = machine.reserve(0, ModuleMachine::page_size);
     const char original[] = "skin";
     ASSERT_TRUE(machine.write(text, std::span(reinterpret_cast<const std::uint8_t*>(original), sizeof original)));
     auto result = machine.call(machine.host_proc(module, "upper"), {text});
@@ -151,26 +151,26 @@ TEST(X86HostModule, HostFunctionsReadAndWriteGuestMemory)
 
 TEST(X86HostModule, ThrowingOrReenteringHostFunctionsEndOnlyTheirCall)
 {
-    X86Machine machine;
-    X86CallEnd inner_end = X86CallEnd::returned;
+    ModuleMachine machine;
+    ModuleCallEnd inner_end = ModuleCallEnd::returned;
     std::uint32_t module = machine.add_host_module(
         "host", {
                     {.name = "throws",
-                     .function = [](X86Machine&, std::span<const std::uint32_t>) -> std::uint32_t {
+                     .function = [](ModuleMachine&, std::span<const std::uint32_t>) -> std::uint32_t {
                          throw std::runtime_error("host failure");
                      }},
                     {.name = "reenters",
-                     .function = [&inner_end](X86Machine& m, std::span<const std::uint32_t>) -> std::uint32_t {
-                         inner_end = m.call(X86Machine::lowest_address, {}).end;
+                     .function = [&inner_end](ModuleMachine& m, std::span<const std::uint32_t>) -> std::uint32_t {
+                         inner_end = m.call(x86_lowest_address, {}).end;
                          return 5;
                      }},
                 });
     auto thrown = machine.call(machine.host_proc(module, "throws"), no_words);
-    EXPECT_EQ(thrown.end, X86CallEnd::host_failure);
+    EXPECT_EQ(thrown.end, ModuleCallEnd::host_failure);
     EXPECT_EQ(thrown.value, 0u);
 
     auto reentered = machine.call(machine.host_proc(module, "reenters"), no_words);
-    EXPECT_EQ(inner_end, X86CallEnd::busy);
+    EXPECT_EQ(inner_end, ModuleCallEnd::busy);
     EXPECT_TRUE(reentered.ok());
     EXPECT_EQ(reentered.value, 5u);
 }

@@ -9,7 +9,7 @@ namespace {
 
 TEST(X86Memory, ReservationsArePageRangesThatMayNotOverlap)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     // At an address: from its page start to the page end after address + size.
     EXPECT_EQ(machine.reserve(0x10000800, 0x1000), 0x10000000u);
     EXPECT_EQ(machine.reserved_size(0x10000000), 0x2000u);
@@ -20,12 +20,12 @@ TEST(X86Memory, ReservationsArePageRangesThatMayNotOverlap)
         std::uint32_t size;
     };
     const Case refused[] = {
-        {0x10001000, 0x1000},                            // inside the first
-        {0x0FFFF000, 0x2000},                            // runs into it
-        {0x10000000, 0},                                 // empty
-        {0x00001000, 0x1000},                            // below the lowest address
-        {X86Machine::highest_address - 0x1000, 0x2000},  // into the machine's stack
-        {0xFFFFF000, 0x2000},                            // past the end of the address space
+        {0x10001000, 0x1000},                    // inside the first
+        {0x0FFFF000, 0x2000},                    // runs into it
+        {0x10000000, 0},                         // empty
+        {0x00001000, 0x1000},                    // below the lowest address
+        {x86_highest_address - 0x1000, 0x2000},  // into the machine's stack
+        {0xFFFFF000, 0x2000},                    // past the end of the address space
     };
     for (const auto& c : refused) {
         EXPECT_EQ(machine.reserve(c.address, c.size), 0u) << std::hex << c.address << " + " << c.size;
@@ -35,24 +35,24 @@ TEST(X86Memory, ReservationsArePageRangesThatMayNotOverlap)
 
 TEST(X86Memory, AnywhereTakesTheLowestFreeGranule)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     X86Address first = machine.reserve(0, 0x1800);
-    EXPECT_EQ(first, X86Machine::lowest_address);
+    EXPECT_EQ(first, x86_lowest_address);
     EXPECT_EQ(machine.reserved_size(first), 0x2000u);
     // The next one starts at the next 64 KiB boundary, not right after the first.
     X86Address second = machine.reserve(0, 0x1000);
-    EXPECT_EQ(second, first + X86Machine::allocation_granularity);
+    EXPECT_EQ(second, first + x86_allocation_granularity);
     // A gap left by a release is reused.
     ASSERT_TRUE(machine.release(first));
     EXPECT_EQ(machine.reserve(0, 0x3000), first);
     // Larger than any gap: placed after every reservation.
-    EXPECT_EQ(machine.reserve(0, 0x20000), second + X86Machine::allocation_granularity);
+    EXPECT_EQ(machine.reserve(0, 0x20000), second + x86_allocation_granularity);
     EXPECT_EQ(machine.reserve(0, 0x80000000u), 0u);
 }
 
 TEST(X86Memory, ReleaseTakesWholeReservationsOnly)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     X86Address at = machine.reserve(0x20000000, 0x3000);
     ASSERT_EQ(at, 0x20000000u);
     X86Address other = machine.reserve(0, 0x1800);
@@ -71,7 +71,7 @@ TEST(X86Memory, ReleaseTakesWholeReservationsOnly)
 
 TEST(X86Memory, FreshMemoryIsZeroAlsoAfterReuse)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     X86Address at = machine.reserve(0x20000000, 0x2000);
     std::array<std::uint8_t, 0x2000> bytes{};
     bytes.fill(0xAB);
@@ -88,7 +88,7 @@ TEST(X86Memory, FreshMemoryIsZeroAlsoAfterReuse)
 
 TEST(X86Memory, ReadAndWriteStayInsideMappedMemory)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     X86Address at = machine.reserve(0x20000000, 0x1000);
     ASSERT_TRUE(machine.write_u32(at + 0xFFC, 0x11223344));
     EXPECT_EQ(machine.read_u32(at + 0xFFC), 0x11223344u);
@@ -108,7 +108,7 @@ TEST(X86Memory, ReadAndWriteStayInsideMappedMemory)
 
 TEST(X86Memory, CStringsEndAtTheirZeroWithinTheLimit)
 {
-    X86Machine machine;
+    ModuleMachine machine;
     X86Address at = machine.reserve(0x20000000, 0x1000);
     const std::string text = "SkinH_AttachRes";
     ASSERT_TRUE(
