@@ -88,6 +88,33 @@ std::string find_window(const std::string& x_class)
     return id;
 }
 
+bool wait_for_popup(std::chrono::milliseconds limit)
+{
+    Display* display = XOpenDisplay(test_display().display().c_str());
+    if (display == nullptr) return false;
+    // A pop-up is a mapped top-level window that the window manager leaves alone.
+    const auto popup_mapped = [display] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        bool found = false;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                XWindowAttributes attributes{};
+                found = XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.override_redirect &&
+                        attributes.map_state == IsViewable;
+            }
+            XFree(children);
+        }
+        return found;
+    };
+    bool shown = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + limit;
+         !(shown = popup_mapped()) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XCloseDisplay(display);
+    return shown;
+}
+
 ScreenRect window_geometry(const std::string& window)
 {
     ScreenRect rect;

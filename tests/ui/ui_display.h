@@ -29,6 +29,9 @@ void run_beside_events(const std::function<void()>& work);
 // The id of the visible window of this X class, waiting for it to map; empty if it never does.
 std::string find_window(const std::string& x_class);
 ScreenRect window_geometry(const std::string& window);
+// Waits (on any thread, through a connection of its own) until a pop-up, such
+// as an open list's menu, shows on the display; false when none did within `limit`.
+bool wait_for_popup(std::chrono::milliseconds limit);
 // Moves the pointer to a window-relative point and clicks there.
 void click(const std::string& window, int x, int y);
 // A rectangle of the screen, decoded; also kept as <build>/screenshots/<name>.png.

@@ -160,8 +160,9 @@ TEST_F(WindowOnScreen, EveryChoiceInAListRunsItsHandlerOnce)
     for (const Choice& choice : choices) {
         SCOPED_TRACE(choice.how);
         run_beside_events([&] {
+            EXPECT_FALSE(wait_for_popup(0ms)) << "a list was open before the click";
             click(window, 100, 22);
-            std::this_thread::sleep_for(300ms);  // the list opens
+            EXPECT_TRUE(wait_for_popup(5000ms)) << "the list did not open";
             if (choice.keys.empty()) {
                 click(window, 100, 22);
             } else {
