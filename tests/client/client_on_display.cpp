@@ -1,5 +1,6 @@
 #include "tests/client/client_on_display.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,6 +42,20 @@ std::string new_error_file()
     static std::atomic<int> count{0};
     return screenshot_folder() + "/client-errors-" + std::to_string(::getpid()) + "-" + std::to_string(count++) +
            ".txt";
+}
+
+// A /proc file of a process that may end while it is read (the read then
+// fails, with ESRCH): what could be read, empty when nothing could.
+std::string process_file_text(const std::string& path)
+{
+    std::string text;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(file);
+    return text;
 }
 
 // The process group of a process in /proc/<pid>/stat (the fifth field, after the name in parentheses).
@@ -256,8 +271,8 @@ bool ClientOnDisplay::program_left_running() const
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (process_group_of(file_text(entry.path() / "stat")) != program_) continue;
-        std::string command = file_text(entry.path() / "cmdline");
+        if (process_group_of(process_file_text(entry.path() / "stat")) != program_) continue;
+        const std::string command = process_file_text(entry.path() / "cmdline");
         if (command.find(displayed_.stem) != std::string::npos) return true;
     }
     return false;
