@@ -119,6 +119,15 @@ press_until() {
   done
   echo "$found"
 }
+# Presses `key` on the box `1` until the box has gone: a key sent before a busy
+# machine's box takes keys is lost. False when it stayed within the bound.
+press_while_shown() {
+  for ((i = 0; i < window_wait / 2; i++)); do
+    press "$1" "$2"
+    timeout 2 bash -c "while xdotool getwindowname $1 >/dev/null 2>&1; do sleep 0.1; done" && return 0
+  done
+  return 1
+}
 replaced() { [[ $(stat -c %Y "$install_dir/$1") -gt $(date -d 2000-01-02 +%s) ]]; }
 
 # Run by the user over the running client, the installer asks to close it:
@@ -137,13 +146,13 @@ ask_over_running_client() {
   [[ -n $question ]] || fail "the installer did not ask to close the running client"
 }
 ask_over_running_client
-press "$question" Escape  # 取消
+press_while_shown "$question" Escape || fail "the installer's question did not take 取消"
 wait_end "$installer_run" "the installer, cancelled,"
 ((status == 1)) || fail "cancelling ended the installer with $status, not 1"
 ! replaced marvoli.exe || fail "cancelling replaced marvoli.exe"
 [[ -e /proc/$client ]] || fail "cancelling ended the client"
 ask_over_running_client
-press "$question" Return  # 重试, while the client still runs
+press_while_shown "$question" Return || fail "the installer's question did not take 重试"  # while the client still runs
 asked_first=$question
 for ((i = 0; i < 600; i++)); do
   question=$(xdotool search --name "^Marvoli $version 安装\$" 2>/dev/null | head -n1) || true
@@ -154,7 +163,7 @@ done
 kill "$client"
 wait "$client" || true
 started=()
-press "$question" Return  # 重试
+press_while_shown "$question" Return || fail "the installer's question did not take 重试"
 for ((i = 0; i < 300; i++)); do replaced marvoli.exe && break; sleep 0.2; done
 replaced marvoli.exe || fail "retrying once the client had ended did not replace marvoli.exe"
 # The finish page comes after the files: Enter is 完成 once it is there.
@@ -203,7 +212,7 @@ wizard=$(timeout "$window_wait" xdotool search --sync --name "^Marvoli $version 
 [[ -n $wizard ]] || fail "the uninstaller showed no wizard"
 question=$(press_until "$wizard" Return "^Marvoli $version 卸载\$")  # 卸载 on the confirmation page
 [[ -n $question ]] || fail "the uninstaller did not ask to close the running client"
-press "$question" Escape  # 取消
+press_while_shown "$question" Escape || fail "the uninstaller's question did not take 取消"
 timeout "$window_wait" bash -c "while xdotool search --name '^Marvoli $version 卸载' >/dev/null; do sleep 0.1; done" ||
   fail "the uninstaller, cancelled, did not end"
 [[ -f $install_dir/marvoli.exe ]] || fail "the cancelled uninstallation removed marvoli.exe"
