@@ -242,17 +242,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "marvoli-sim did not start: %s\n", sim.stderr_text().c_str());
         return 1;
     }
-    const Settings settings = sim.settings();
-    for (const auto& [name, value] : std::vector<std::pair<const char*, std::string>>{
-             {"MARVOLI_APP_INIT_URL", settings.app_init_url},
-             {"MARVOLI_APP_KEY", settings.app_key},
-             {"MARVOLI_STAR_HOST", settings.star_host},
-             {"MARVOLI_PIGGY_HOST", settings.piggy_host},
-             {"MARVOLI_PANDA_HOST", settings.panda_host},
-             {"MARVOLI_DISTRIBUTOR_URL", settings.distributor_url},
-             {"MARVOLI_MANUAL_CLAIM_IMAGE_URL", settings.manual_claim_image_url},
-             {"MARVOLI_CA_FILE", settings.ca_file}})
-        ::setenv(name, value.c_str(), 1);
+    for (const auto& [name, value] : sim.client_environment()) ::setenv(name.c_str(), value.c_str(), 1);
 
     XSession session;
     if (session.display().empty()) {

@@ -26,6 +26,21 @@ Settings ClientSim::settings() const
     return settings;
 }
 
+std::map<std::string, std::string> ClientSim::client_environment() const
+{
+    const Settings at_the_sim = settings();
+    return {
+        {"MARVOLI_APP_INIT_URL", at_the_sim.app_init_url},
+        {"MARVOLI_APP_KEY", at_the_sim.app_key},
+        {"MARVOLI_STAR_HOST", at_the_sim.star_host},
+        {"MARVOLI_PIGGY_HOST", at_the_sim.piggy_host},
+        {"MARVOLI_PANDA_HOST", at_the_sim.panda_host},
+        {"MARVOLI_DISTRIBUTOR_URL", at_the_sim.distributor_url},
+        {"MARVOLI_MANUAL_CLAIM_IMAGE_URL", at_the_sim.manual_claim_image_url},
+        {"MARVOLI_CA_FILE", at_the_sim.ca_file},
+    };
+}
+
 std::vector<nlohmann::json> ClientSim::requests() const
 {
     std::vector<nlohmann::json> entries;

@@ -2,6 +2,7 @@
 // marvoli-sim for the client's tests: on this process's own loopback address,
 // its services on their fixed ports, and the client's settings pointing at it.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
     std::string stderr_text() const { return process_.stderr_text(); }
     // Every host and URL at the simulator; ca_file is its CA.
     Settings settings() const;
+    // The same settings as the client's environment variables (MARVOLI_...).
+    std::map<std::string, std::string> client_environment() const;
     // A fresh code from the distributor: xz "1" (Star) or "3" (Panda and Piggy).
     std::string fetch_code(const std::string& xz) const { return ::fetch_code(process_, xz); }
     // The request log: one JSON object per request, oldest first.

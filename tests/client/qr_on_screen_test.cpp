@@ -29,21 +29,6 @@ ScreenPoint centre_of(Control control)
     return {rect.x + rect.width / 2, rect.y + rect.height / 2};
 }
 
-std::map<std::string, std::string> client_environment(const ClientSim& sim)
-{
-    const Settings settings = sim.settings();
-    return {
-        {"MARVOLI_APP_INIT_URL", settings.app_init_url},
-        {"MARVOLI_APP_KEY", settings.app_key},
-        {"MARVOLI_STAR_HOST", settings.star_host},
-        {"MARVOLI_PIGGY_HOST", settings.piggy_host},
-        {"MARVOLI_PANDA_HOST", settings.panda_host},
-        {"MARVOLI_DISTRIBUTOR_URL", settings.distributor_url},
-        {"MARVOLI_MANUAL_CLAIM_IMAGE_URL", settings.manual_claim_image_url},
-        {"MARVOLI_CA_FILE", settings.ca_file},
-    };
-}
-
 // The session named by the latest request to `endpoint` the simulator served.
 std::string last_session(const ClientSim& sim, const std::string& endpoint = "star-qrcode")
 {
@@ -148,7 +133,7 @@ TEST(QrCodeOnScreen, StarCodeFetchedThenTheQrCodeOfItsSessionIsScannable)
 {
     ClientSim sim;
     ASSERT_TRUE(sim.running()) << sim.stderr_text();
-    ClientOnDisplay client(client_environment(sim));
+    ClientOnDisplay client(sim.client_environment());
     ASSERT_EQ(client.failure(), "");
     const PictureRead start = settled_start_picture(client, "client_start_picture_box");
 
@@ -198,7 +183,7 @@ TEST(QrCodeOnScreen, EveryServicePageShowsTheQrCodeOfItsSession)
     };
     ClientSim sim;
     ASSERT_TRUE(sim.running()) << sim.stderr_text();
-    ClientOnDisplay client(client_environment(sim));
+    ClientOnDisplay client(sim.client_environment());
     ASSERT_EQ(client.failure(), "");
     // Clicks go to a window that has painted and settled, not one still starting.
     settled_start_picture(client, "client_start_settled");
@@ -229,7 +214,7 @@ TEST(QrCodeOnScreen, AnExpiredCodeIsCoveredThenLeavesWithItsPage)
 {
     ClientSim sim;
     ASSERT_TRUE(sim.running()) << sim.stderr_text();
-    auto environment = client_environment(sim);
+    auto environment = sim.client_environment();
     environment["MARVOLI_CLOCK_SPEED"] = "120";
     ClientOnDisplay client(environment);
     ASSERT_EQ(client.failure(), "");
@@ -257,7 +242,7 @@ TEST(QrCodeOnScreen, ClicksDuringASlowLoginAreDropped)
 {
     ClientSim sim({"--fault", "star-login=slow3"});
     ASSERT_TRUE(sim.running()) << sim.stderr_text();
-    ClientOnDisplay client(client_environment(sim));
+    ClientOnDisplay client(sim.client_environment());
     ASSERT_EQ(client.failure(), "");
     // Clicks go to a window that has painted and settled, not one still starting.
     settled_start_picture(client, "client_start_settled");
@@ -295,7 +280,7 @@ TEST(QrCodeOnScreen, ResultBoxesTakeNoTyping)
 {
     ClientSim sim;
     ASSERT_TRUE(sim.running()) << sim.stderr_text();
-    ClientOnDisplay client(client_environment(sim));
+    ClientOnDisplay client(sim.client_environment());
     ASSERT_EQ(client.failure(), "");
     // Clicks go to a window that has painted and settled, not one still starting.
     settled_start_picture(client, "client_start_settled");
@@ -342,7 +327,7 @@ TEST(QrCodeOnScreen, AMessageBoxOpensOverTheWindowWhichHasAnIcon)
 {
     ClientSim sim;
     ASSERT_TRUE(sim.running()) << sim.stderr_text();
-    ClientOnDisplay client(client_environment(sim));
+    ClientOnDisplay client(sim.client_environment());
     ASSERT_EQ(client.failure(), "");
     // Clicks go to a window that has painted and settled, not one still starting.
     settled_start_picture(client, "client_start_settled");
