@@ -11,7 +11,7 @@
 set -euo pipefail
 
 if [[ ${MARVOLI_SIMULATE_NO_IA32:-0} == 1 ]]; then
-  echo "this kernel cannot start 32-bit programs (simulated by MARVOLI_SIMULATE_NO_IA32=1)"
+  echo "no IA32 emulation in this kernel (simulated by MARVOLI_SIMULATE_NO_IA32=1)"
   exit 1
 fi
 if ! command -v as >/dev/null || ! command -v ld >/dev/null; then
@@ -37,7 +37,7 @@ fi
 status=0
 "$work/probe" 2>/dev/null || status=$?
 if ((status != 42)); then
-  echo "this kernel cannot start 32-bit programs (no IA32 emulation: a static 32-bit program gave status $status)"
+  echo "no IA32 emulation in this kernel: a static 32-bit program gave status $status"
   exit 1
 fi
 

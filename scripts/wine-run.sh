@@ -7,9 +7,9 @@
 #
 # Always through wine's 64-bit loader, which hands a 32-bit program on to the
 # 32-bit one (Debian's `wine` would pick the 32-bit loader first, and that one
-# fails for every program where 32-bit programs cannot start). A 32-bit
-# program where they cannot start (scripts/ia32_probe.sh) is refused with the
-# reason and status 126: wine would print nothing there and answer 0.
+# fails for every program on a kernel without IA32 emulation). On such a kernel
+# (scripts/ia32_probe.sh) a 32-bit program is refused with the reason and
+# status 126: wine would print nothing there and answer 0.
 #
 # A prefix is made ready once, under a lock (tests start in parallel): wine's
 # own files, then the faces wine's dialogs use (message boxes: Tahoma and

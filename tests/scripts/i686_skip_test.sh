@@ -14,7 +14,7 @@ fail() {
   exit 1
 }
 export MARVOLI_SIMULATE_NO_IA32=1
-reason="this kernel cannot start 32-bit programs (simulated by MARVOLI_SIMULATE_NO_IA32=1)"
+reason="no IA32 emulation in this kernel (simulated by MARVOLI_SIMULATE_NO_IA32=1)"
 
 # The part of test-windows.sh that decides, then its summary.
 out=$(env -u MARVOLI_TEST_RECORD bash -c '
