@@ -39,7 +39,7 @@ esac
 
 bash scripts/setup.sh windows
 if [[ $triple == i686-* ]] && ! why=$(bash scripts/ia32_probe.sh --wine); then
-  echo "run-windows: the i686 run is skipped: $why (bash scripts/run-windows.sh x86-64 runs the 64-bit ones)" >&2
+  echo "run-windows: the i686 programs need a kernel with IA32 emulation: $why (bash scripts/run-windows.sh x86-64 runs the 64-bit ones)" >&2
   exit 1
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVOLI_SANITIZE=OFF
